@@ -1,0 +1,88 @@
+#include "ParameterLayout.h"
+
+#include "FaderScale.h"
+
+#include <cmath>
+
+namespace cvn
+{
+namespace
+{
+    constexpr int kVersionHint = 1;
+
+    juce::NormalisableRange<float> linearRange (float lowest, float highest)
+    {
+        return { lowest, highest, 0.0f, 1.0f };
+    }
+
+    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
+                                                               juce::NormalisableRange<float> range, float defaultValue)
+    {
+        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kVersionHint }, name,
+                                                            std::move (range), defaultValue,
+                                                            juce::AudioParameterFloatAttributes {});
+    }
+} // namespace
+
+juce::NormalisableRange<float> logRange (float a, float b)
+{
+    return {
+        a, b,
+        [] (float start, float end, float t) { return start * std::pow (end / start, t); },
+        [] (float start, float end, float v)
+        {
+            const auto c = std::log (v / start) / std::log (end / start);
+            return c < 0.0f ? 0.0f : std::min (c, 1.0f);
+        },
+        [] (float start, float end, float v) { return v < start ? start : std::min (v, end); }
+    };
+}
+
+juce::NormalisableRange<float> faderRange()
+{
+    return {
+        fader::kDb.back(), fader::kDb.front(),
+        [] (float, float, float p) { return fader::levelForProportion (p); },
+        [] (float, float, float v) { return fader::proportionForLevel (v); },
+        [] (float start, float end, float v) { return juce::jlimit (start, end, v); }
+    };
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
+{
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+
+    layout.add (floatParameter ("gate.threshold", "Gate Threshold", linearRange (-60.0f, 0.0f), -40.0f),
+                floatParameter ("gate.range", "Gate Range", linearRange (0.0f, 60.0f), 0.0f),
+                floatParameter ("gate.attack", "Gate Attack", logRange (0.1f, 100.0f), 1.0f),
+                floatParameter ("gate.release", "Gate Release", logRange (10.0f, 2000.0f), 150.0f),
+                floatParameter ("compressor.threshold", "Comp Threshold", linearRange (-60.0f, 0.0f), -18.0f),
+                floatParameter ("compressor.ratio", "Comp Ratio", { 1.0f, 10.0f, 0.0f, 0.31546488f }, 1.0f),
+                floatParameter ("compressor.attack", "Comp Attack", logRange (0.1f, 100.0f), 10.0f),
+                floatParameter ("compressor.release", "Comp Release", logRange (10.0f, 2000.0f), 150.0f),
+                floatParameter ("compressor.knee", "Comp Knee", linearRange (0.0f, 12.0f), 6.0f),
+                floatParameter ("compressor.makeup", "Comp Makeup", linearRange (0.0f, 24.0f), 0.0f));
+
+    for (size_t band = 0; band < kEqIds.size(); ++band)
+    {
+        const auto id = juce::String ("eq.") + kEqIds[band] + ".";
+        const auto name = juce::String (kEqNames[band]) + " ";
+
+        layout.add (floatParameter (id + "freq", name + "Freq", logRange (kEqLowestHz[band], kEqHighestHz[band]), kEqDefaultHz[band]),
+                    floatParameter (id + "gain", name + "Gain", linearRange (-18.0f, 18.0f), 0.0f),
+                    floatParameter (id + "q", name + "Q", logRange (0.3f, 10.0f), 0.7f));
+    }
+
+    layout.add (floatParameter ("harmonics.even", "Harmonics Even", linearRange (0.0f, 100.0f), 50.0f),
+                floatParameter ("harmonics.odd", "Harmonics Odd", linearRange (0.0f, 100.0f), 25.0f),
+                floatParameter ("harmonics.mix", "Harmonics Mix", linearRange (0.0f, 100.0f), 0.0f),
+                floatParameter ("saturation.drive", "Sat Drive", linearRange (0.0f, 24.0f), 6.0f),
+                floatParameter ("saturation.tone", "Sat Tone", logRange (100.0f, 10000.0f), 1000.0f),
+                floatParameter ("saturation.mix", "Sat Mix", linearRange (0.0f, 100.0f), 0.0f),
+                floatParameter ("master.level", "Master", faderRange(), 0.0f),
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", kVersionHint }, "Bypass", false));
+
+    return layout;
+}
+
+} // namespace cvn

@@ -1,0 +1,151 @@
+#include "PluginProcessor.h"
+
+namespace cvn
+{
+namespace
+{
+    constexpr const char* kStateType = "CorvaneZorav";
+
+    double snapToZero (double v) noexcept { return std::abs (v) < 0.0001 ? 0.0 : v; }
+    double snapToOne (double v) noexcept { return std::abs (v - 1.0) < 0.0001 ? 1.0 : v; }
+
+    // Indices into the raw-value cache, in layout order.
+    enum Index : size_t
+    {
+        gateThreshold, gateRange, gateAttack, gateRelease,
+        compThreshold, compRatio, compAttack, compRelease, compKnee, compMakeup,
+        eqFirst,
+        harmonicsEven = eqFirst + 12, harmonicsOdd, harmonicsMix,
+        satDrive, satTone, satMix,
+        masterLevel, bypass
+    };
+    static_assert (bypass + 1 == kNumParameters);
+} // namespace
+
+CorvaneProcessor::CorvaneProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, kStateType, createLayout())
+{
+    for (size_t i = 0; i < kParameterIds.size(); ++i)
+    {
+        rawValues[i] = apvts.getRawParameterValue (kParameterIds[i]);
+        jassert (rawValues[i] != nullptr);
+    }
+
+    bypassParameter = apvts.getParameter ("bypass");
+}
+
+CorvaneProcessor::~CorvaneProcessor() = default;
+
+const juce::String CorvaneProcessor::getName() const { return JucePlugin_Name; }
+
+void CorvaneProcessor::prepareToPlay (double sampleRate, int)
+{
+    strip.prepare (sampleRate);
+    setLatencySamples (ChannelStrip::kLatency);
+}
+
+void CorvaneProcessor::releaseResources() {}
+
+void CorvaneProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { run (buffer, false); }
+void CorvaneProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { run (buffer, false); }
+void CorvaneProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) { run (buffer, true); }
+void CorvaneProcessor::processBlockBypassed (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&) { run (buffer, true); }
+
+template <typename Sample>
+void CorvaneProcessor::run (juce::AudioBuffer<Sample>& buffer, bool bypassed) noexcept
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto n = juce::jmin (getTotalNumInputChannels(), buffer.getNumChannels());
+    const auto c = juce::jmin (n, 2);
+
+    for (auto ch = c; ch < buffer.getNumChannels(); ++ch)
+        buffer.clear (ch, 0, buffer.getNumSamples());
+
+    if (n < 1 || buffer.getNumSamples() < 1)
+        return;
+
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const auto params = readParameters (bypassed);
+    strip.process (channels, c, buffer.getNumSamples(), params);
+    blockCounter.fetch_add (1);
+}
+
+bool CorvaneProcessor::supportsDoublePrecisionProcessing() const { return true; }
+double CorvaneProcessor::getTailLengthSeconds() const { return 0.0; }
+bool CorvaneProcessor::acceptsMidi() const { return false; }
+bool CorvaneProcessor::producesMidi() const { return false; }
+void CorvaneProcessor::reset() { strip.reset(); }
+juce::AudioProcessorParameter* CorvaneProcessor::getBypassParameter() const { return bypassParameter; }
+
+juce::AudioProcessorEditor* CorvaneProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+bool CorvaneProcessor::hasEditor() const { return true; }
+
+int CorvaneProcessor::getNumPrograms() { return 1; }
+int CorvaneProcessor::getCurrentProgram() { return 0; }
+void CorvaneProcessor::setCurrentProgram (int) {}
+const juce::String CorvaneProcessor::getProgramName (int index) { return index == 0 ? "Default" : juce::String(); }
+void CorvaneProcessor::changeProgramName (int, const juce::String&) {}
+
+bool CorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
+}
+
+Parameters CorvaneProcessor::readParameters (bool bypassed) const noexcept
+{
+    auto value = [this] (size_t index) { return static_cast<double> (rawValues[index]->load()); };
+
+    Parameters p;
+    p.gateThreshold = value (gateThreshold);
+    p.gateRange = snapToZero (value (gateRange));
+    p.gateAttack = value (gateAttack);
+    p.gateRelease = value (gateRelease);
+    p.compThreshold = value (compThreshold);
+    p.compRatio = snapToOne (value (compRatio));
+    p.compAttack = value (compAttack);
+    p.compRelease = value (compRelease);
+    p.compKnee = value (compKnee);
+    p.compMakeup = snapToZero (value (compMakeup));
+
+    for (size_t band = 0; band < p.eq.size(); ++band)
+    {
+        const auto first = eqFirst + band * 3;
+        p.eq[band] = { value (first), snapToZero (value (first + 1)), value (first + 2) };
+    }
+
+    p.harmonicsEven = value (harmonicsEven) * 0.01;
+    p.harmonicsOdd = value (harmonicsOdd) * 0.01;
+    p.harmonicsMix = snapToZero (value (harmonicsMix) * 0.01);
+    p.satDrive = value (satDrive);
+    p.satTone = value (satTone);
+    p.satMix = snapToZero (value (satMix) * 0.01);
+    p.masterLevel = snapToZero (value (masterLevel));
+    p.bypassed = bypassed || rawValues[bypass]->load() >= 0.5f;
+    return p;
+}
+
+void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+} // namespace cvn
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new cvn::CorvaneProcessor();
+}

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "BellBand.h"
+#include "ColourStage.h"
+#include "Compressor.h"
+#include "Gate.h"
+#include "LinearRamp.h"
+#include "Parameters.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+
+namespace cvn
+{
+
+/** The real-time engine: gate, compressor, four bell bands, colour stage and master level,
+    run sample by sample in double precision, with a bypass that crossfades to the input
+    delayed by the same 64 samples as the processed path.
+
+    Nothing here allocates after construction; `process` is for the audio thread only,
+    `prepare` and `reset` for when the host keeps audio stopped. The meter atomics may be
+    read from any thread.
+*/
+class ChannelStrip
+{
+public:
+    static constexpr int kLatency = ColourStage::kLatency;
+
+    // Published meters, written once per rendered block.
+    std::atomic<float> inputVuDb { -60.0f };      // dB of the input VU model, at least -60
+    std::atomic<float> gainReductionDb { 0.0f };  // deepest reduction since the last take, positive dB
+    std::atomic<float> peakLeft { 0.0f };         // largest |output| since the last take, linear
+    std::atomic<float> peakRight { 0.0f };        // channel 2, or channel 1 again for mono
+    std::atomic<bool> gateOpen { true };
+
+    ChannelStrip() = default;
+
+    void prepare (double sampleRate) noexcept;
+    void reset() noexcept;
+
+    /** Sanitises a snapshot and hands it to the stages and glides; called by `process`. */
+    void setTargets (const Parameters& params) noexcept;
+
+    /** Renders one block in place; at most two channels are touched. */
+    void process (float* const* channels, int numChannels, int numSamples, const Parameters& params) noexcept;
+    void process (double* const* channels, int numChannels, int numSamples, const Parameters& params) noexcept;
+
+    /** Redesigns the bell bands whose glided values changed. */
+    void updateEq() noexcept;
+
+    /** Combined magnitude of four bell bands designed from plain settings. */
+    static double eqMagnitude (const std::array<EqBand, 4>& bands, double frequency, double sampleRate) noexcept;
+
+    double getSampleRate() const noexcept { return sampleRate; }
+
+private:
+    template <typename Sample>
+    void render (Sample* const* channels, int numChannels, int numSamples, const Parameters& params) noexcept;
+
+    void publishMeters (int numChannels, float reductionDepth, const std::array<float, 2>& peaks) noexcept;
+
+    struct DryDelay
+    {
+        std::array<double, kLatency> ring {};
+        uint32_t index = 0;
+    };
+
+    struct VuNeedle
+    {
+        double dt = 1.0 / 48000.0;
+        double position = 0.0;
+        double velocity = 0.0;
+    };
+
+    double sampleRate = 48000.0;
+    Gate gate;
+    Compressor compressor;
+    std::array<BellBand, 4> bands {};
+    ColourStage colour;
+    std::array<DryDelay, 2> dry {};
+    std::array<VuNeedle, 2> vu {};
+    LinearRamp masterGain;
+    LinearRamp bypassMix; // 0 = processed, 1 = dry
+    uint32_t eqUpdateCounter = 0;
+    bool initialised = false;
+};
+
+} // namespace cvn

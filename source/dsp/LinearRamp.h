@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+
+namespace cvn
+{
+
+/** Number of samples a glide or hold of `ms` milliseconds lasts at `fs`; at least 1. */
+inline int32_t rampLength (double fs, double ms) noexcept
+{
+    const auto n = std::lround (fs * ms * 0.001);
+    return n < 2 ? 1 : static_cast<int32_t> (n);
+}
+
+/** One-pole smoothing coefficient for a time constant of `ms` milliseconds at `fs`. */
+inline double onePole (double fs, double ms) noexcept
+{
+    return std::exp (-1.0 / (ms * 0.001 * fs));
+}
+
+/** Flushes values that would otherwise decay through the subnormal range to exact zero. */
+inline double flushTiny (double v) noexcept
+{
+    return std::abs (v) < 1e-25 ? 0.0 : v;
+}
+
+/** A per-sample linear glide towards a target over a fixed number of samples.
+
+    Setting the target it already has never restarts a glide in progress, so hosts
+    that resend unchanged values every block leave the glide alone.
+*/
+class LinearRamp
+{
+public:
+    void setLength (int32_t samples) noexcept { length = samples < 1 ? 1 : samples; }
+
+    void snap (double v) noexcept
+    {
+        current = target = v;
+        remaining = 0;
+    }
+
+    void setTarget (double v) noexcept
+    {
+        if (v == target)
+            return;
+
+        target = v;
+        remaining = length;
+        step = (v - current) / length;
+    }
+
+    /** Advances one sample and returns the value for it. */
+    double next() noexcept
+    {
+        if (remaining > 0)
+        {
+            current += step;
+            if (--remaining == 0)
+                current = target;
+        }
+        return current;
+    }
+
+    double value() const noexcept { return current; }
+    double targetValue() const noexcept { return target; }
+    bool isGliding() const noexcept { return remaining > 0; }
+
+private:
+    double current = 0.0;
+    double target = 0.0;
+    double step = 0.0;
+    int32_t remaining = 0;
+    int32_t length = 1;
+};
+
+} // namespace cvn
