@@ -7,4 +7,6 @@ target_compile_options(cvn_warnings INTERFACE
 
 # For sources compiled inside a framework target: applied per file so that the
 # framework's own module sources in the same target are not affected.
-set(CVN_JUCE_SOURCE_FLAGS -Werror -Wconversion)
+# Exact float comparisons are deliberate in this code base (snaps, unchanged targets),
+# so the framework's -Wfloat-equal is lifted for our files.
+set(CVN_JUCE_SOURCE_FLAGS -Werror -Wconversion -Wno-float-equal)

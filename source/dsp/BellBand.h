@@ -4,7 +4,11 @@
 #include "LinearRamp.h"
 #include "Parameters.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
 
 namespace cvn
 {
@@ -38,7 +42,21 @@ struct BellBand
     /** Feeds sanitised settings to the ramps, snapping them when `snap` is set. */
     void setTargets (const EqBand& band, bool snap) noexcept
     {
-        (void) band; (void) snap;
+        const auto logF = std::log (band.frequency);
+        const auto logQValue = std::log (band.q);
+
+        if (snap)
+        {
+            logFrequency.snap (logF);
+            gain.snap (band.gain);
+            logQ.snap (logQValue);
+        }
+        else
+        {
+            logFrequency.setTarget (logF);
+            gain.setTarget (band.gain);
+            logQ.setTarget (logQValue);
+        }
     }
 
     void advance() noexcept
@@ -49,10 +67,41 @@ struct BellBand
     }
 
     /** Redesigns when the glided values changed since the last design. */
-    void update (double sampleRate) noexcept { (void) sampleRate; }
+    void update (double sampleRate) noexcept
+    {
+        const auto f = logFrequency.value();
+        const auto g = gain.value();
+        const auto q = logQ.value();
+
+        if (f == designedLogFrequency && g == designedGain && q == designedLogQ)
+            return;
+
+        designedLogFrequency = f;
+        designedGain = g;
+        designedLogQ = q;
+        active = g != 0.0;
+        coeffs = matchedBell (std::exp (f), g, std::exp (q), sampleRate);
+
+        // A band that glided to 0 dB is skipped from now on, so it must not resume with stale state.
+        if (! active)
+            state = {};
+    }
 
     /** Filters one sample of each channel in place; only call for an active band. */
-    void process (double* x, int numChannels) noexcept { (void) x; (void) numChannels; }
+    void process (double* x, int numChannels) noexcept
+    {
+        const auto channels = static_cast<size_t> (std::clamp (numChannels, 0, 2));
+
+        for (size_t c = 0; c < channels; ++c)
+        {
+            auto& z = state[c];
+            const auto in = x[c];
+            const auto out = coeffs.b0 * in + z[0];
+            z[0] = flushTiny (coeffs.b1 * in - coeffs.a1 * out + z[1]);
+            z[1] = flushTiny (coeffs.b2 * in - coeffs.a2 * out);
+            x[c] = out;
+        }
+    }
 };
 
 } // namespace cvn

@@ -2,6 +2,10 @@
 
 #include "LinearRamp.h"
 
+#include <algorithm>
+#include <array>
+#include <cmath>
+
 namespace cvn
 {
 
@@ -18,13 +22,77 @@ public:
                         double kneeDb, double makeupDb) noexcept;
 
     /** One stereo sample in (right is 0 for a mono strip); the linear gain for both channels out. */
-    double process (double left, double right) noexcept { (void) left; (void) right; return 1.0; }
+    double process (double left, double right) noexcept
+    {
+        const double in[2] { left, right };
+        double detector = 0.0;
+
+        for (size_t c = 0; c < 2; ++c)
+        {
+            const auto x = in[c];
+            const auto square = x * x;
+            peak[c] = flushTiny (std::max (peakDecay * peak[c], std::abs (x)));
+            meanSquare[c] = flushTiny (rmsCoeff * (meanSquare[c] - square) + square);
+            // Half peak, half RMS: the louder channel drives both.
+            detector = std::max (detector, 0.5 * peak[c] + 0.5 * std::sqrt (std::max (meanSquare[c], 0.0)));
+        }
+
+        const auto level = 20.0 * std::log10 (std::max (1e-12, detector));
+
+        const auto threshold = thresholdRamp.next();
+        const auto slope = slopeRamp.next();
+        const auto knee = kneeRamp.next();
+
+        const auto over = level - threshold;
+        double target = 0.0;
+
+        if (knee > 0.0 && over > -knee / 2.0 && over < knee / 2.0)
+        {
+            const auto intoKnee = over + knee / 2.0;
+            target = -slope * (intoKnee * intoKnee) / (2.0 * knee);
+        }
+        else if (over > 0.0)
+        {
+            target = -slope * over;
+        }
+
+        // Reductions are negative, so "at or below the target" means shrinking.
+        fastReductionDb = flushTiny (target + (fastReductionDb - target) * (fastReductionDb <= target ? releaseCoeff : attackCoeff));
+        slowReductionDb = flushTiny (fastReductionDb + (slowReductionDb - fastReductionDb)
+                                                           * (slowReductionDb <= fastReductionDb ? slowReleaseCoeff : slowAttackCoeff));
+
+        // Half the slow envelope holds down the recovery after sustained compression.
+        currentReduction = std::min (0.5 * slowReductionDb, fastReductionDb);
+
+        const auto total = currentReduction + makeupRamp.next();
+        return total == 0.0 ? 1.0 : std::pow (10.0, total / 20.0);
+    }
 
     /** Gain reduction applied by the last call, in dB (zero or negative). */
     double reduction() const noexcept { return currentReduction; }
 
+    /** The two recovery envelopes behind `reduction`, in dB (zero or negative). */
+    double fastReduction() const noexcept { return fastReductionDb; }
+    double slowReduction() const noexcept { return slowReductionDb; }
+
 private:
+    LinearRamp thresholdRamp;
+    LinearRamp slopeRamp; // 1 - 1/ratio
+    LinearRamp kneeRamp;  // full knee width, dB
+    LinearRamp makeupRamp;
+    std::array<double, 2> peak {};
+    std::array<double, 2> meanSquare {};
+    double sampleRate = 48000.0;
+    double rmsCoeff = 0.0;
+    double peakDecay = 0.0;
+    double attackCoeff = 0.0;
+    double releaseCoeff = 0.0;
+    double slowAttackCoeff = 0.0;
+    double slowReleaseCoeff = 0.0;
+    double fastReductionDb = 0.0;
+    double slowReductionDb = 0.0;
     double currentReduction = 0.0;
+    bool initialised = false;
 };
 
 } // namespace cvn
