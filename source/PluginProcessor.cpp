@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "State.h"
+
 namespace cvn
 {
 namespace
@@ -132,15 +134,12 @@ Parameters CorvaneProcessor::readParameters (bool bypassed) const noexcept
 
 void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
+    writeState (apvts, destData);
 }
 
 void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    restoreState (apvts, data, sizeInBytes);
 }
 
 } // namespace cvn

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+namespace cvn
+{
+
+/** Writes the parameter tree, stamped with its version, as the binary-wrapped XML a host stores.
+    Root attributes and children that arrived with an earlier restore are written again. */
+void writeState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
+
+/** Restores a block written by writeState, all or nothing: returns false and changes nothing
+    when the block is not such a state or any known parameter's value text is not a usable number. */
+bool restoreState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
+
+} // namespace cvn

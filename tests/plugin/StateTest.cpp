@@ -1,0 +1,286 @@
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+namespace cvn
+{
+namespace
+{
+    constexpr juce::uint32 kMagic = 0x21324356;
+
+    /** Wraps any text the way hosts hand states back: magic, length, the text and a zero byte. */
+    juce::MemoryBlock wrap (const juce::String& text, juce::uint32 magic = kMagic)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        const auto utf8 = text.toStdString();
+        out.writeInt (static_cast<int> (magic));
+        out.writeInt (static_cast<int> (utf8.size()));
+        out.write (utf8.data(), utf8.size());
+        out.writeByte (0);
+        out.flush();
+        return block;
+    }
+
+    juce::String document (const juce::String& children, const juce::String& root = "CorvaneZorav",
+                           const juce::String& rootAttributes = " stateVersion=\"1\"")
+    {
+        return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><" + root + rootAttributes + ">" + children + "</" + root + ">";
+    }
+
+    juce::String param (const juce::String& id, const juce::String& value)
+    {
+        return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+    }
+
+    std::unique_ptr<juce::XmlElement> unwrap (const juce::MemoryBlock& block)
+    {
+        return juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+    }
+} // namespace
+
+class StateTest : public ::testing::Test
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI juceGui;
+    CorvaneProcessor processor;
+
+    float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    void set (CorvaneProcessor& p, const char* id, float v)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (v));
+    }
+
+    void set (const char* id, float v) { set (processor, id, v); }
+
+    juce::MemoryBlock save (CorvaneProcessor& p)
+    {
+        juce::MemoryBlock block;
+        p.getStateInformation (block);
+        return block;
+    }
+
+    juce::MemoryBlock save() { return save (processor); }
+
+    void restore (CorvaneProcessor& p, const juce::MemoryBlock& block)
+    {
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+    }
+
+    void restore (const juce::MemoryBlock& block) { restore (processor, block); }
+
+    // Moves every parameter away from its default, so that a refused state is visibly refused.
+    void moveEveryParameter()
+    {
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.8f : 0.1f);
+    }
+
+    std::array<float, kNumParameters> allValues()
+    {
+        std::array<float, kNumParameters> values {};
+        for (size_t i = 0; i < values.size(); ++i)
+            values[i] = value (kParameterIds[i]);
+        return values;
+    }
+};
+
+TEST_F (StateTest, AFreshStateCarriesTheVersionAndEveryParameterInLayoutOrder)
+{
+    const auto before = allValues();
+    const auto block = save();
+
+    juce::uint32 header[2] {};
+    ASSERT_GE (block.getSize(), sizeof (header) + 1);
+    std::memcpy (header, block.getData(), sizeof (header));
+    EXPECT_EQ (header[0], kMagic);
+    EXPECT_EQ (header[1], block.getSize() - 9);
+    EXPECT_EQ (static_cast<const char*> (block.getData())[block.getSize() - 1], 0);
+
+    const auto xml = unwrap (block);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "CorvaneZorav");
+    EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "1");
+    ASSERT_EQ (xml->getNumChildElements(), kNumParameters);
+
+    for (size_t i = 0; i < kParameterIds.size(); ++i)
+    {
+        const auto* child = xml->getChildElement (static_cast<int> (i));
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getStringAttribute ("id"), kParameterIds[i]);
+        EXPECT_EQ (static_cast<float> (child->getDoubleAttribute ("value", std::nan (""))), before[i]) << kParameterIds[i];
+    }
+
+    restore (block);
+    EXPECT_EQ (allValues(), before);
+}
+
+TEST_F (StateTest, EveryValueTravelsToAnotherInstance)
+{
+    moveEveryParameter();
+    set ("gate.attack", 0.37f);
+    set ("master.level", -7.3f);
+    const auto moved = allValues();
+
+    CorvaneProcessor other;
+    restore (other, save());
+
+    // Restoring maps each value to a position and back; the logarithmic mappings are not exact
+    // inverses in single precision, so a value may come back one step of the float away.
+    for (size_t i = 0; i < kParameterIds.size(); ++i)
+        EXPECT_FLOAT_EQ (other.apvts.getRawParameterValue (kParameterIds[i])->load(), moved[i]) << kParameterIds[i];
+}
+
+TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
+{
+    moveEveryParameter();
+    const auto before = allValues();
+    const auto savedBefore = save();
+
+    // A valid change listed before the bad child and one after it: neither may land.
+    const auto around = [] (const juce::String& bad)
+    {
+        return wrap (document (param ("gate.threshold", "-12") + bad + param ("master.level", "-6")));
+    };
+    const auto valueText = [&] (const juce::String& text) { return around (param ("compressor.ratio", text)); };
+
+    auto shortBlock = savedBefore;
+    shortBlock.setSize (8);
+    auto zeroLength = savedBefore;
+    std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "comma", valueText ("1,5") },
+        { "two points", valueText ("1.2.3") },
+        { "empty", valueText ("") },
+        { "space", valueText ("5 ") },
+        { "leading space", valueText (" 5") },
+        { "inf", valueText ("inf") },
+        { "nan", valueText ("nan") },
+        { "hexadecimal", valueText ("0x5") },
+        { "sign only", valueText ("-") },
+        { "exponent without digits", valueText ("5e") },
+        { "beyond single precision", valueText ("1e39") },
+        { "beyond single precision, negative", valueText ("-1e39") },
+        { "underflows to zero", valueText ("1e-50") },
+        { "underflows to zero on reading", valueText ("1e-400") },
+        { "binary value", around ("<PARAM id=\"compressor.ratio\" base64:value=\"" + juce::MemoryBlock ("5", 1).toBase64Encoding() + "\"/>") },
+        { "bad value on a child of another name", around ("<OTHER id=\"compressor.ratio\" value=\"x\"/>") },
+        { "other root", wrap (document (param ("gate.threshold", "-12"), "CorvaneRezav")) },
+        { "misspelt root", wrap (document (param ("gate.threshold", "-12"), "corvaneworks")) },
+        { "short block", shortBlock },
+        { "wrong magic", wrap (document (param ("gate.threshold", "-12")), kMagic + 1) },
+        { "zero length", zeroLength },
+        { "not XML", wrap ("gate.threshold = -12") },
+        { "empty block", juce::MemoryBlock() },
+    };
+
+    for (const auto& [label, block] : cases)
+    {
+        restore (block);
+        EXPECT_EQ (allValues(), before) << label;
+        EXPECT_EQ (save(), savedBefore) << label;
+    }
+}
+
+TEST_F (StateTest, WellFormedValueTextsAreAccepted)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected;
+    };
+    const Case cases[] = {
+        { "compressor.knee", ".5", 0.5f },
+        { "compressor.knee", "5.", 5.0f },
+        { "compressor.knee", "+5", 5.0f },
+        { "gate.release", "1e3", 1000.0f },
+        { "gate.release", "1.5E+3", 1500.0f },
+        { "compressor.makeup", "1e-40", 1e-40f },
+        { "compressor.makeup", "-0", 0.0f },
+        { "gate.threshold", "100", 0.0f },   // clamped into the range
+        { "gate.threshold", "-1e38", -60.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        set ("gate.range", 30.0f);
+        processor.apvts.getParameter (c.id)->setValueNotifyingHost (0.5f);
+        restore (wrap (document (param ("gate.range", "12") + param (c.id, c.text))));
+        EXPECT_EQ (value ("gate.range"), 12.0f) << c.text << ": the state was refused";
+
+        // What the parameter makes of the number: clamped and mapped to its position and back.
+        const auto* parameter = processor.apvts.getParameter (c.id);
+        EXPECT_EQ (value (c.id), parameter->convertFrom0to1 (parameter->convertTo0to1 (c.expected))) << c.text;
+    }
+}
+
+TEST_F (StateTest, TheRootNameIsMatchedWithoutRegardToLetterCase)
+{
+    restore (wrap (document (param ("gate.threshold", "-12"), "corvanezorav")));
+    EXPECT_EQ (value ("gate.threshold"), -12.0f);
+
+    const auto xml = unwrap (save());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getTagName(), "CorvaneZorav") << "the next save writes the usual root name";
+}
+
+TEST_F (StateTest, UnknownChildrenAndRootAttributesAreWrittenAgain)
+{
+    const auto future = juce::String ("<PARAM id=\"colour.future\" value=\"1,5\" extra=\"x\"/>");
+    const auto note = juce::String ("<NOTE text=\"kept\"/>");
+    restore (wrap (document (param ("gate.threshold", "-12") + future + note, "CorvaneZorav",
+                             " stateVersion=\"7\" editorWidth=\"1152\" colourScheme=\"night\"")));
+    EXPECT_EQ (value ("gate.threshold"), -12.0f) << "other parameters are restored";
+
+    const auto xml = unwrap (save());
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "1");
+    EXPECT_EQ (xml->getStringAttribute ("editorWidth"), "1152");
+    EXPECT_EQ (xml->getStringAttribute ("colourScheme"), "night");
+
+    const auto* kept = xml->getChildByAttribute ("id", "colour.future");
+    ASSERT_NE (kept, nullptr);
+    EXPECT_EQ (kept->getStringAttribute ("value"), "1,5");
+    EXPECT_EQ (kept->getStringAttribute ("extra"), "x");
+    ASSERT_NE (xml->getChildByName ("NOTE"), nullptr);
+    EXPECT_EQ (xml->getChildByName ("NOTE")->getStringAttribute ("text"), "kept");
+}
+
+TEST_F (StateTest, AMissingParameterKeepsItsValueThroughTheNextSave)
+{
+    set ("master.level", -6.0f);
+    save(); // a host's earlier save, after which the framework has nothing left to flush
+
+    restore (wrap (document (param ("gate.threshold", "-12"))));
+    EXPECT_EQ (value ("gate.threshold"), -12.0f);
+    EXPECT_EQ (value ("master.level"), -6.0f);
+
+    CorvaneProcessor other;
+    restore (other, save());
+    EXPECT_EQ (other.apvts.getRawParameterValue ("master.level")->load(), -6.0f);
+    EXPECT_EQ (other.apvts.getRawParameterValue ("gate.threshold")->load(), -12.0f);
+}
+
+TEST_F (StateTest, AChildWithoutValueResetsItsParameterToTheDefault)
+{
+    set ("master.level", -6.0f);
+    set ("gate.range", 20.0f);
+    restore (wrap (document ("<PARAM id=\"master.level\"/>" + param ("gate.range", "10"))));
+    EXPECT_EQ (value ("gate.range"), 10.0f);
+    EXPECT_EQ (value ("master.level"), 0.0f);
+
+    CorvaneProcessor other;
+    set (other, "master.level", -20.0f);
+    restore (other, save());
+    EXPECT_EQ (other.apvts.getRawParameterValue ("master.level")->load(), 0.0f);
+}
+
+} // namespace cvn
