@@ -271,16 +271,26 @@ TEST_F (StateTest, AMissingParameterKeepsItsValueThroughTheNextSave)
 
 TEST_F (StateTest, AChildWithoutValueResetsItsParameterToTheDefault)
 {
-    set ("master.level", -6.0f);
-    set ("gate.range", 20.0f);
-    restore (wrap (document ("<PARAM id=\"master.level\"/>" + param ("gate.range", "10"))));
-    EXPECT_EQ (value ("gate.range"), 10.0f);
-    EXPECT_EQ (value ("master.level"), 0.0f);
+    for (const auto before : { -6.0f, 0.0f })
+    {
+        set ("master.level", before);
+        set ("gate.range", 20.0f);
+        save();
+        restore (wrap (document ("<PARAM id=\"master.level\"/>" + param ("gate.range", "10"))));
+        EXPECT_EQ (value ("gate.range"), 10.0f) << before;
+        EXPECT_EQ (value ("master.level"), 0.0f) << before;
 
-    CorvaneProcessor other;
-    set (other, "master.level", -20.0f);
-    restore (other, save());
-    EXPECT_EQ (other.apvts.getRawParameterValue ("master.level")->load(), 0.0f);
+        const auto saved = save();
+        const auto xml = unwrap (saved);
+        ASSERT_NE (xml, nullptr);
+        for (const auto* child : xml->getChildIterator())
+            EXPECT_TRUE (child->hasAttribute ("value")) << child->getStringAttribute ("id") << ", from " << before;
+
+        CorvaneProcessor other;
+        set (other, "master.level", -20.0f);
+        restore (other, saved);
+        EXPECT_EQ (other.apvts.getRawParameterValue ("master.level")->load(), 0.0f) << before;
+    }
 }
 
 } // namespace cvn
