@@ -15,16 +15,18 @@ TEST (StateThroughVst3, ASavedStateRestoresEveryValueInAnotherInstance)
 
     // A distinct position for every parameter, none of them a default.
     for (int i = 0; i < params.size(); ++i)
-        params[i]->setValueNotifyingHost (params[i]->isBoolean() ? 1.0f : 0.03f * static_cast<float> (i + 1));
+        params[i]->setValueNotifyingHost (params[i] == first->getBypassParameter() ? 1.0f : 0.03f * static_cast<float> (i + 1));
 
     juce::MemoryBlock state;
     first->getStateInformation (state);
     second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
+    // Positions pass through each side's value mapping, so they agree to float rounding;
+    // the texts, which is what a user sees, agree exactly.
     for (int i = 0; i < params.size(); ++i)
     {
         const auto name = params[i]->getName (128);
-        EXPECT_FLOAT_EQ (others[i]->getValue(), params[i]->getValue()) << name;
+        EXPECT_NEAR (others[i]->getValue(), params[i]->getValue(), 1.0e-6f) << name;
         EXPECT_EQ (others[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText()) << name;
     }
 }

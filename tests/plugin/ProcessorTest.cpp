@@ -114,7 +114,7 @@ TEST_F (ProcessorTest, SurplusChannelsAreClearedAndTheRestProcessed)
 
     // A mono layout renders one channel and clears the other.
     ASSERT_TRUE (processor.setBusesLayout (layout (Set::mono(), Set::mono())));
-    prepare();
+    processor.prepareToPlay (48000.0, 256);
     juce::AudioBuffer<float> stereo (2, 128);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < 128; ++i)

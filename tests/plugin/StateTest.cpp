@@ -173,7 +173,7 @@ TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
         { "binary value", around ("<PARAM id=\"compressor.ratio\" base64:value=\"" + juce::MemoryBlock ("5", 1).toBase64Encoding() + "\"/>") },
         { "bad value on a child of another name", around ("<OTHER id=\"compressor.ratio\" value=\"x\"/>") },
         { "other root", wrap (document (param ("gate.threshold", "-12"), "CorvaneRezav")) },
-        { "misspelt root", wrap (document (param ("gate.threshold", "-12"), "corvaneworks")) },
+        { "another lower-case root", wrap (document (param ("gate.threshold", "-12"), "corvaneworks")) },
         { "short block", shortBlock },
         { "wrong magic", wrap (document (param ("gate.threshold", "-12")), kMagic + 1) },
         { "zero length", zeroLength },
