@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
 #include "State.h"
 
 namespace cvn
@@ -83,7 +84,7 @@ bool CorvaneProcessor::producesMidi() const { return false; }
 void CorvaneProcessor::reset() { strip.reset(); }
 juce::AudioProcessorParameter* CorvaneProcessor::getBypassParameter() const { return bypassParameter; }
 
-juce::AudioProcessorEditor* CorvaneProcessor::createEditor() { return new juce::GenericAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* CorvaneProcessor::createEditor() { return new CorvaneEditor (*this); }
 bool CorvaneProcessor::hasEditor() const { return true; }
 
 int CorvaneProcessor::getNumPrograms() { return 1; }

@@ -97,8 +97,13 @@ struct BellBand
             auto& z = state[c];
             const auto in = x[c];
             const auto out = coeffs.b0 * in + z[0];
-            z[0] = flushTiny (coeffs.b1 * in - coeffs.a1 * out + z[1]);
-            z[1] = flushTiny (coeffs.b2 * in - coeffs.a2 * out);
+            const auto z1 = coeffs.b1 * in - coeffs.a1 * out + z[1];
+            const auto z2 = coeffs.b2 * in - coeffs.a2 * out;
+            // Both states rest together: flushing one alone lets a cut's poles near z = 1
+            // push the other back up, cycling just above the threshold and never reaching silence.
+            const auto rest = std::abs (z1) < 1e-25 && std::abs (z2) < 1e-25;
+            z[0] = rest ? 0.0 : z1;
+            z[1] = rest ? 0.0 : z2;
             x[c] = out;
         }
     }

@@ -1,12 +1,320 @@
 #include "ColourStage.h"
 
+#include <cmath>
+
 namespace cvn
 {
+namespace
+{
+    /** One transposed direct form II step with the engine's flush of tiny states.
 
-void ColourStage::prepare (double) noexcept {}
+        The two states are flushed together: flushing one alone drops its term from the
+        recursion, and a section with real poles close to z = 1 (the inverse tone bell at low
+        tones) is pushed back up by that, cycling just above the threshold forever instead of
+        coming to rest, so silence would never reach exact zeros. */
+    double filter (const BiquadCoeffs& c, double* z, double x) noexcept
+    {
+        const auto y = c.b0 * x + z[0];
+        const auto z1 = c.b1 * x - c.a1 * y + z[1];
+        const auto z2 = c.b2 * x - c.a2 * y;
+        const auto rest = std::abs (z1) < 1e-25 && std::abs (z2) < 1e-25;
+        z[0] = rest ? 0.0 : z1;
+        z[1] = rest ? 0.0 : z2;
+        return y;
+    }
 
-void ColourStage::reset() noexcept { lanes = {}; }
+    bool silent (const ColourChannel& ch) noexcept
+    {
+        return ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0
+               && ch.shelf[0] == 0.0 && ch.shelf[1] == 0.0 && ch.bell[0] == 0.0 && ch.bell[1] == 0.0
+               && ch.inverseBell[0] == 0.0 && ch.inverseBell[1] == 0.0
+               && ch.inverseShelf[0] == 0.0 && ch.inverseShelf[1] == 0.0;
+    }
 
-void ColourStage::setParameters (double, double, double, double, double, double) noexcept {}
+    void clearSaturation (ColourChannel& ch) noexcept
+    {
+        ch.shelf[0] = ch.shelf[1] = 0.0;
+        ch.bell[0] = ch.bell[1] = 0.0;
+        ch.inverseBell[0] = ch.inverseBell[1] = 0.0;
+        ch.inverseShelf[0] = ch.inverseShelf[1] = 0.0;
+    }
+
+    bool cpuHasAvx2() noexcept
+    {
+#if defined(CVN_HAVE_AVX2_PATH)
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+        return false;
+#endif
+    }
+} // namespace
+
+ColourStage::ColourStage() noexcept
+{
+    // The shaper's constants are initialised here, on the thread that builds the strip,
+    // so the audio thread never runs their one-time initialisation.
+    shaper (0.0);
+    shaperOffset = std::tanh (0.12);
+    shaperSlope = 1.0 - shaperOffset * shaperOffset;
+    vectorised = vectorPathAvailable();
+}
+
+bool ColourStage::vectorPathAvailable() noexcept
+{
+    static const bool available = cpuHasAvx2();
+    return available;
+}
+
+void ColourStage::prepare (double newSampleRate) noexcept
+{
+    const auto fs = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 8000.0, 768000.0) : 48000.0;
+
+    sampleRate = fs;
+    kernel.design (fs);
+    oversampledRate = kernel.factor * fs;
+
+    // First-order shelf, prewarped at 45 Hz and 45 * sqrt (10) Hz: the lows reach the shaper 10 dB hotter.
+    const auto t1 = std::tan (141.3716694115407 / oversampledRate);
+    const auto t2 = std::tan (447.0564719608245 / oversampledRate);
+    emphasisShelf = { (t2 + 1.0) / (1.0 + t1), (t2 - 1.0) / (1.0 + t1), 0.0, (t1 - 1.0) / (1.0 + t1), 0.0 };
+    const auto& s = emphasisShelf;
+    inverseShelf = { 1.0 / s.b0, s.a1 / s.b0, 0.0, s.b1 / s.b0, 0.0 };
+
+    dcCoefficient = std::exp (-18.84955592153876 / oversampledRate); // 3 Hz at the oversampled rate
+
+    glideLength = rampLength (fs, 30.0);
+    for (auto* ramp : { &evenRamp, &oddRamp, &harmonicsRamp, &driveRamp, &toneRamp, &saturationRamp })
+        ramp->setLength (glideLength);
+
+    // The designed tone and drive are kept: a changed rate alone makes the next update redesign the bell.
+    reset();
+}
+
+void ColourStage::reset() noexcept
+{
+    clearChannels();
+    reductionRing = {};
+    reductionIndex = 0;
+    toneCounter = 0;
+    initialised = false;
+    compression = 0.0;
+}
+
+void ColourStage::clearChannels() noexcept
+{
+    for (auto& ch : channels)
+        ch = ColourChannel {};
+    atRest = true;
+}
+
+void ColourStage::setParameters (double even, double odd, double harmonicsMix,
+                                 double driveDb, double toneHz, double saturationMix) noexcept
+{
+    const auto logTone = std::log (std::max (toneHz, 20.0));
+
+    if (! initialised)
+    {
+        glideRemaining = 0;
+        evenRamp.snap (even);
+        oddRamp.snap (odd);
+        harmonicsRamp.snap (harmonicsMix);
+        driveRamp.snap (driveDb);
+        toneRamp.snap (logTone);
+        saturationRamp.snap (saturationMix);
+        updateTone();
+        initialised = true;
+        return;
+    }
+
+    evenRamp.setTarget (even);
+    oddRamp.setTarget (odd);
+    harmonicsRamp.setTarget (harmonicsMix);
+    driveRamp.setTarget (driveDb);
+    toneRamp.setTarget (logTone);
+    saturationRamp.setTarget (saturationMix);
+
+    // No glide outlasts a full length from now, which is what a changed target starts.
+    for (const auto* ramp : { &evenRamp, &oddRamp, &harmonicsRamp, &driveRamp, &toneRamp, &saturationRamp })
+        if (ramp->isGliding())
+            glideRemaining = glideLength;
+}
+
+void ColourStage::updateTone() noexcept
+{
+    // An unmoved tone ramp gives the same tone again, so the exponential is only taken when it moved.
+    const auto logTone = toneRamp.value();
+    const auto tone = logTone == lastLogTone ? designedTone : std::exp (logTone);
+    lastLogTone = logTone;
+    if (tone != designedTone || oversampledRate != toneDesignRate)
+    {
+        designedTone = tone;
+        toneDesignRate = oversampledRate;
+        toneBell = matchedBell (tone, 9.0, 0.5, oversampledRate);
+        const auto& b = toneBell;
+        inverseToneBell = { 1.0 / b.b0, b.a1 / b.b0, b.a2 / b.b0, b.b1 / b.b0, b.b2 / b.b0 };
+    }
+
+    const auto drive = driveRamp.value();
+    if (drive != designedDrive)
+    {
+        designedDrive = drive;
+        driveGain = drive == 0.0 ? 1.0 : std::pow (10.0, drive / 20.0);
+        levelMatchGain = levelMatch (driveGain);
+        shaperScale = levelMatchGain / (shaperSlope * driveGain);
+    }
+}
+
+double ColourStage::levelMatch (double g) noexcept
+{
+    // Reference: Gaussian noise with a standard deviation of -18 dBFS RMS raised by 5 dB (about 0.1583).
+    const auto d = g * 0.12589254117941673 * 0.7071067811865476 * 1.7782794100389228;
+
+    double sumW = 0.0, sumWy = 0.0, sumWyy = 0.0;
+    for (int k = 0; k <= 40; ++k)
+    {
+        const auto x = k / 4.0 - 5.0;
+        const auto w = std::exp (-x * x / 2.0);
+        const auto y = shaper (x * d);
+        sumW += w;
+        sumWy += w * y;
+        sumWyy += w * y * y;
+    }
+
+    const auto mean = sumWy / sumW;
+    const auto variance = sumWyy / sumW - mean * mean;
+    return d / std::sqrt (std::max (variance, 1e-12));
+}
+
+double ColourStage::shaper (double x) noexcept
+{
+    static const double offset = std::tanh (0.12);
+    static const double slope = 1.0 - offset * offset;
+    return (std::tanh (x + 0.12) - offset) / slope;
+}
+
+bool ColourStage::saturationAtRest() const noexcept
+{
+    for (const auto& ch : channels)
+        for (const auto* z : { ch.shelf, ch.bell, ch.inverseBell, ch.inverseShelf })
+            if (z[0] != 0.0 || z[1] != 0.0)
+                return false;
+    return true;
+}
+
+void ColourStage::updateRest() noexcept
+{
+    atRest = silent (channels[0]) && silent (channels[1]);
+}
+
+void ColourStage::render (double* frame, int n, const Amounts& a, bool active) noexcept
+{
+#if defined(CVN_HAVE_AVX2_PATH)
+    if (vectorised)
+        renderAvx2 (frame, n, a, active);
+    else
+#endif
+        renderScalar (frame, n, a, active);
+
+    updateRest();
+}
+
+double ColourStage::saturate (ColourChannel& ch, double v) const noexcept
+{
+    const auto a = filter (emphasisShelf, ch.shelf, v);
+    const auto b = filter (toneBell, ch.bell, a);
+    const auto s = shaper (b * driveGain) / driveGain * levelMatchGain;
+    const auto e = filter (inverseToneBell, ch.inverseBell, s);
+    return filter (inverseShelf, ch.inverseShelf, e);
+}
+
+double ColourStage::blockDc (ColourChannel& ch, double dd) const noexcept
+{
+    auto y = flushTiny (dcCoefficient * ch.dcOut + (dd - ch.dcIn));
+    ch.dcIn = dd;
+
+    // Snapping the tail once the input is silent hands over to the decimator's zero-run skip.
+    if (dd == 0.0 && std::abs (y) < 1e-12)
+        y = 0.0;
+
+    ch.dcOut = y;
+    return y;
+}
+
+void ColourStage::renderScalar (double* frame, int n, const Amounts& a, bool active) noexcept
+{
+    const auto factor = kernel.factor;
+
+    for (int k = 0; k < n; ++k)
+    {
+        auto& ch = channels[k];
+        const auto x = frame[k];
+
+        const auto clean = ch.clean[ch.cleanIndex];
+        ch.clean[ch.cleanIndex] = x;
+        ch.cleanIndex = (ch.cleanIndex + 1) & (kLatency - 1);
+
+        OversamplerKernel::push (ch.interpolator, x);
+
+        double y[OversamplerKernel::kMaxFactor] {};
+        if (active)
+        {
+            double u[OversamplerKernel::kMaxFactor] {};
+            kernel.interpolate (ch.interpolator, u);
+
+            for (int p = 0; p < factor; ++p)
+            {
+                auto v = u[p];
+
+                if (a.compression > 0.0)
+                {
+                    const auto t = std::tanh (u[p]);
+                    v = u[p] + a.compression * (t * t);
+                }
+
+                if (a.harmonics > 0.0)
+                {
+                    // The odd term brings mainly the third harmonic, the even term the second (and DC).
+                    const auto t = std::tanh (v);
+                    v = v + a.harmonics * (a.odd * (std::tanh (3.5 * v) / 3.5 - v) + 0.8 * a.even * (t * t));
+                }
+
+                if (a.saturation > 0.0)
+                {
+                    const auto w = saturate (ch, v);
+                    v = v + (w - v) * a.saturation;
+                }
+
+                y[p] = blockDc (ch, v - u[p]);
+            }
+        }
+        else
+        {
+            for (int p = 0; p < factor; ++p)
+                y[p] = blockDc (ch, 0.0);
+        }
+
+        const auto out = kernel.decimate (ch.decimator, y);
+
+        // A saturation path that comes back on starts from rest.
+        if (a.saturation <= 0.0)
+            clearSaturation (ch);
+
+        frame[k] = clean + out;
+    }
+}
+
+#if ! defined(CVN_HAVE_AVX2_PATH)
+void ColourStage::renderAvx2 (double* frame, int n, const Amounts& a, bool active) noexcept
+{
+    renderScalar (frame, n, a, active);
+}
+
+void ColourStage::vectorTanh (const double* x, double* y, int count) noexcept
+{
+    for (int i = 0; i < count; ++i)
+        y[i] = std::tanh (x[i]);
+}
+#endif
 
 } // namespace cvn

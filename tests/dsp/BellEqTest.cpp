@@ -297,8 +297,9 @@ TEST (BellBand, FiltersAtTheDesignedGainAndDecaysToExactZero)
         double x[2] { 0.0, 0.0 };
         runner.step (x, 1);
         out = x[0];
-        for (const auto z : runner.band.state[0])
-            ASSERT_TRUE (z == 0.0 || std::abs (z) >= 1e-25) << i;
+        // The two states come to rest together, never lingering both below the flush level.
+        const auto& z = runner.band.state[0];
+        ASSERT_TRUE ((z[0] == 0.0 && z[1] == 0.0) || std::max (std::abs (z[0]), std::abs (z[1])) >= 1e-25) << i;
     }
     EXPECT_EQ (out, 0.0);
     EXPECT_EQ (runner.band.state[0][0], 0.0);

@@ -132,3 +132,39 @@ TEST (StripCompressor, PublishesTheDeepestReductionAndAppliesItToBothChannels)
 }
 
 } // namespace cvn
+
+namespace cvn
+{
+
+TEST (StripEqualiser, SilenceAfterSignalDecaysToExactZeros)
+{
+    struct Case
+    {
+        double frequency, gain, q;
+    };
+    for (const auto& c : { Case { 20.0, -18.0, 0.3 }, Case { 40.0, -18.0, 0.7 }, Case { 100.0, -18.0, 0.3 },
+                           Case { 20.0, 18.0, 2.0 }, Case { 5000.0, -12.0, 2.0 } })
+    {
+        ChannelStrip strip;
+        strip.prepare (48000.0);
+        auto p = neutral();
+        p.eq[0] = { c.frequency, c.gain, c.q };
+
+        std::vector<double> block (4800);
+        double* ptr = block.data();
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = 0.5 * std::sin (0.05 * static_cast<double> (i));
+        strip.process (&ptr, 1, 4800, p);
+
+        // Ten seconds of silence is far longer than any band rings.
+        for (int b = 0; b < 100; ++b)
+        {
+            std::fill (block.begin(), block.end(), 0.0);
+            strip.process (&ptr, 1, 4800, p);
+        }
+        for (const auto x : block)
+            ASSERT_EQ (x, 0.0) << c.frequency << " Hz " << c.gain << " dB Q " << c.q;
+    }
+}
+
+} // namespace cvn

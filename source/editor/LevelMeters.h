@@ -1,0 +1,31 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace cvn
+{
+
+/** The output peak meters: falling bars, held peaks per channel and a held maximum that a click resets. */
+class LevelMeters final : public juce::Component,
+                          public juce::SettableTooltipClient
+{
+public:
+    LevelMeters();
+    ~LevelMeters() override;
+
+    /** One tick: the largest linear output peaks since the last tick and the tick's length in seconds. */
+    void update (float peakLeft, float peakRight, double dt);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+
+    float levelL = -120.0f, levelR = -120.0f; // dB
+    float peakL = -120.0f, peakR = -120.0f;   // dB
+    float heldMax = -120.0f;                  // dB
+    double holdTimeL = 0.0, holdTimeR = 0.0;  // seconds since each held peak was raised
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeters)
+};
+
+} // namespace cvn

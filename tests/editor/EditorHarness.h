@@ -1,0 +1,153 @@
+#pragma once
+
+#include "PluginEditor.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace juce::detail
+{
+// The framework's own dispatcher for one pending message (what its dispatch loops call).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce::detail
+
+namespace cvn::test
+{
+
+/** Runs the message loop for about `milliseconds`, so that posted messages, timers and
+    asynchronous updates are delivered. */
+inline void pump (int milliseconds = 30)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::detail::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** A processor and its editor, created the way a host does it. */
+struct EditorHarness
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    CorvaneProcessor processor;
+    std::unique_ptr<CorvaneEditor> editor;
+
+    EditorHarness() = default;
+
+    explicit EditorHarness (const juce::var& storedWidth)
+    {
+        processor.apvts.state.setProperty ("editorWidth", storedWidth, nullptr);
+    }
+
+    ~EditorHarness()
+    {
+        editor.reset();
+        pump (10);
+    }
+
+    CorvaneEditor& open()
+    {
+        editor.reset (dynamic_cast<CorvaneEditor*> (processor.createEditorIfNeeded()));
+        EXPECT_NE (editor, nullptr);
+        return *editor;
+    }
+
+    void pump (int milliseconds = 30) const { test::pump (milliseconds); }
+
+    juce::var storedWidth() const { return processor.apvts.state.getProperty ("editorWidth"); }
+
+    juce::RangedAudioParameter& parameter (const juce::String& id) const { return *processor.apvts.getParameter (id); }
+
+    float value (const juce::String& id) const { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    /** The control bound to `id`. */
+    ControlSlider& control (const juce::String& id) const
+    {
+        for (auto* child : editor->canvas.getChildren())
+            if (auto* slider = dynamic_cast<ControlSlider*> (child); slider != nullptr && slider->getComponentID() == id)
+                return *slider;
+
+        throw std::runtime_error ("no control for " + id.toStdString());
+    }
+};
+
+/** An editor in a real window, fed mouse and key events through its window peer, which is
+    where the framework's own event handling starts: hit tests, hover, focus, double-clicks
+    and the modifier keys all work as they would for a user. Positions are faceplate pixels. */
+struct WindowHarness : EditorHarness
+{
+    juce::ComponentPeer* peer = nullptr;
+    juce::int64 time = juce::Time::currentTimeMillis();
+
+    WindowHarness()
+    {
+        open();
+        editor->setTopLeftPosition (0, 0);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        peer = editor->getPeer();
+        // Keep the real pointer off the window so that it sends no events of its own.
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition ({ 1919.0f, 1199.0f });
+        pump (50);
+    }
+
+    ~WindowHarness()
+    {
+        juce::ModifierKeys::currentModifiers = {};
+        juce::PopupMenu::dismissAllActiveMenus();
+    }
+
+    juce::Point<float> onWindow (juce::Point<float> face) const { return editor->getLocalPoint (&editor->canvas, face); }
+
+    void send (juce::Point<float> face, juce::ModifierKeys buttons, juce::ModifierKeys keys, int millisecondsLater)
+    {
+        time += millisecondsLater;
+        juce::ModifierKeys::currentModifiers = keys.withFlags (buttons.getRawFlags());
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, onWindow (face),
+                                juce::ModifierKeys::currentModifiers, juce::MouseInputSource::defaultPressure,
+                                juce::MouseInputSource::defaultOrientation, time);
+    }
+
+    void move (juce::Point<float> face) { send (face, {}, {}, 20); }
+
+    void press (juce::Point<float> face, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier,
+                juce::ModifierKeys keys = {})
+    {
+        send (face, {}, keys, 20);
+        send (face, button, keys, 20);
+    }
+
+    void dragTo (juce::Point<float> face, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier,
+                 juce::ModifierKeys keys = {})
+    {
+        send (face, button, keys, 20);
+    }
+
+    void release (juce::Point<float> face, juce::ModifierKeys keys = {}) { send (face, {}, keys, 20); }
+
+    /** A click that can never pair with an earlier one into a double-click. */
+    void click (juce::Point<float> face, juce::ModifierKeys button = juce::ModifierKeys::leftButtonModifier,
+                juce::ModifierKeys keys = {})
+    {
+        time += 2000;
+        press (face, button, keys);
+        release (face, keys);
+    }
+
+    bool key (const juce::KeyPress& k) { return peer->handleKeyPress (k); }
+
+    void type (const juce::String& text)
+    {
+        for (auto c : text)
+            key (juce::KeyPress (static_cast<int> (c), {}, c));
+    }
+
+    static juce::Point<float> centreOf (juce::Component& c)
+    {
+        return c.getBounds().getCentre().toFloat();
+    }
+};
+
+} // namespace cvn::test

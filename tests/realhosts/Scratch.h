@@ -1,0 +1,140 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace cvn::test
+{
+
+/** A fresh folder for one test, removed with everything in it afterwards. */
+struct Scratch
+{
+    juce::File folder = juce::File::createTempFile ("cvn-realhost");
+
+    Scratch() { folder.createDirectory(); }
+    ~Scratch() { folder.deleteRecursively(); }
+
+    juce::File operator/ (const juce::String& name) const { return folder.getChildFile (name); }
+
+    /** The names in the folder, sorted: shows stray or missing files. */
+    juce::StringArray listing() const
+    {
+        juce::StringArray names;
+        for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*", juce::File::FollowSymlinks::no))
+            names.add (f.getFileName());
+        names.sort (false);
+        return names;
+    }
+};
+
+struct ProcessResult
+{
+    int exitCode = -1;
+    juce::String output; // standard output and error together
+};
+
+/** Runs a program to its end in `folder`, bounded by `seconds`, in the current environment. */
+inline ProcessResult runProcess (const juce::StringArray& command, const juce::File& folder, int seconds = 120)
+{
+    juce::StringArray args { "env", "-C", folder.getFullPathName(), "timeout", "-k", "10", juce::String (seconds) };
+    args.addArray (command);
+    juce::ChildProcess process;
+    ProcessResult result;
+    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    {
+        result.output = "cannot start " + args.joinIntoString (" ");
+        return result;
+    }
+    result.output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (10000);
+    result.exitCode = static_cast<int> (process.getExitCode());
+    return result;
+}
+
+struct Wav
+{
+    juce::AudioBuffer<float> samples;
+    double sampleRate = 0.0;
+    int bits = 0;
+    bool isFloat = false;
+};
+
+inline std::optional<Wav> readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (reader == nullptr)
+        return std::nullopt;
+    Wav wav;
+    wav.sampleRate = reader->sampleRate;
+    wav.bits = static_cast<int> (reader->bitsPerSample);
+    wav.isFloat = reader->usesFloatingPointData;
+    wav.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
+    reader->read (&wav.samples, 0, wav.samples.getNumSamples(), 0, true, true);
+    return wav;
+}
+
+/** Writes 32-bit float samples (or integers of `bits`), exactly as given. */
+inline void writeWav (const juce::File& file, const juce::AudioBuffer<float>& audio, double sampleRate, int bits = 32)
+{
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    ASSERT_TRUE (stream->openedOk()) << file.getFullPathName();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (stream.get(), sampleRate, static_cast<unsigned int> (audio.getNumChannels()), bits, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+/** A known signal at about -10 dBFS: a different tone per channel, a 2.5 kHz tone on all
+    of them and a little seeded noise, so the very first sample is already non-zero and a
+    shift, a swap or a gain shows. */
+inline juce::AudioBuffer<float> testSignal (int channels, double sampleRate, double seconds)
+{
+    const auto length = static_cast<int> (std::lround (sampleRate * seconds));
+    juce::AudioBuffer<float> audio (channels, length);
+    juce::Random random (7);
+    const auto twoPi = 2.0 * juce::MathConstants<double>::pi;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < length; ++i)
+        {
+            const auto t = i / sampleRate;
+            const auto x = 0.2 * std::sin (twoPi * 330.0 * (c + 1) * t) + 0.1 * std::sin (twoPi * 2500.0 * t)
+                         + 0.02 * (random.nextDouble() * 2.0 - 1.0);
+            audio.setSample (c, i, static_cast<float> (x));
+        }
+    return audio;
+}
+
+/** The largest |gain * expected - actual| over all samples; infinite when the shapes differ. */
+inline double maxDifference (const juce::AudioBuffer<float>& expected, const juce::AudioBuffer<float>& actual, double gain = 1.0)
+{
+    if (expected.getNumChannels() != actual.getNumChannels() || expected.getNumSamples() != actual.getNumSamples())
+        return HUGE_VAL;
+    double worst = 0.0;
+    for (int c = 0; c < expected.getNumChannels(); ++c)
+        for (int i = 0; i < expected.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (gain * expected.getSample (c, i) - actual.getSample (c, i)));
+    return worst;
+}
+
+/** RMS in dB over all channels of samples [start, end). */
+inline double rmsDb (const juce::AudioBuffer<float>& audio, int start, int end)
+{
+    double sum = 0.0;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        for (int i = start; i < end; ++i)
+            sum += static_cast<double> (audio.getSample (c, i)) * audio.getSample (c, i);
+    return 10.0 * std::log10 (sum / (audio.getNumChannels() * (end - start)) + 1e-30);
+}
+
+} // namespace cvn::test

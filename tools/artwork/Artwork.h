@@ -1,0 +1,25 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+// The editor's artwork, painted procedurally. The tool corvane-artwork writes these images
+// into resources/, from where they are compiled into the plug-in.
+namespace cvn::artwork
+{
+struct Resource
+{
+    const char* fileName;
+    int width;
+    int height;
+    std::function<juce::Image()> paint;
+};
+
+// The 22 images in file-name order, which is also the order of the compiled-in tables.
+const std::vector<Resource>& resources();
+
+// An image as an 8-bit-per-channel RGBA PNG.
+juce::MemoryBlock encodePng (const juce::Image& image);
+} // namespace cvn::artwork

@@ -1,0 +1,636 @@
+#include "Materials.h"
+#include "Painters.h"
+
+#include <cmath>
+
+namespace cvn::artwork
+{
+namespace
+{
+constexpr int kWidth = 1536;
+constexpr int kHeight = 1024;
+// The copper rim around the plate.
+constexpr float kRim = 5.0f;
+const juce::Rectangle<float> kPlate (0.0f, 0.0f, static_cast<float> (kWidth), static_cast<float> (kHeight));
+// Corner screws, clear of the panels, the header and the bypass button laid over the plate.
+const juce::Point<float> kCornerScrews[] { { 13.5f, 13.5f }, { 1522.5f, 13.5f }, { 13.5f, 1010.5f }, { 1522.5f, 1010.5f } };
+
+float fromEdge (float x, float y)
+{
+    return std::min (std::min (x, static_cast<float> (kWidth) - x), std::min (y, static_cast<float> (kHeight) - y));
+}
+
+void enamelGround (juce::Image& plate)
+{
+    shadePixels (plate, [] (int ix, int iy) {
+        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+        Rgb c = enamel (x, y, 11u);
+        // A broad light from the top left, and grime along the rim.
+        c = c * (1.0f - 0.16f * (x / kWidth * 0.6f + y / kHeight * 0.4f));
+        c = mix (c, rgb (0x1a2118), std::exp (-(fromEdge (x, y) - kRim) / 30.0f) * 0.55f);
+
+        // Pin-holes in the glaze, and dust.
+        const float pin = lattice (ix, iy, 12u);
+        if (pin > 0.9995f)
+            c = c * 0.6f;
+        else if (pin < 0.0003f)
+            c = mix (c, rgb (0xa8bca4), 0.3f);
+
+        // A soft reflection of the room light across the glaze.
+        c = c * (1.0f + 0.07f * std::exp (-std::pow ((x * 0.55f + y - 380.0f) / 260.0f, 2.0f)));
+        return colour (c);
+    });
+}
+
+juce::Colour rust (float alpha) { return juce::Colour (0xff8c4a20).withAlpha (alpha); }
+
+// Rust weeps from the screw holes and runs down the plate.
+void rustStreaks (juce::Graphics& g, juce::Random& random)
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        const auto screw = kCornerScrews[s];
+
+        for (int i = 0; i < 22; ++i)
+        {
+            const float x = screw.x + (random.nextFloat() - 0.5f) * 11.0f;
+            const float length = 18.0f + random.nextFloat() * random.nextFloat() * 110.0f;
+            const float top = screw.y + 5.0f;
+            const float bend = (random.nextFloat() - 0.5f) * 3.0f;
+            const float drift = (random.nextFloat() - 0.5f) * 5.0f;
+            juce::Path run;
+            run.startNewSubPath (x, top);
+            run.quadraticTo (x + bend, top + length * 0.5f, x + drift, top + length);
+            g.setGradientFill (juce::ColourGradient (rust (0.16f + random.nextFloat() * 0.12f), x, top,
+                                                     rust (0.0f), x, top + length, false));
+            g.strokePath (run, juce::PathStrokeType (0.8f + random.nextFloat() * 2.2f));
+        }
+    }
+}
+
+void fleck (juce::Graphics& g, juce::Random& random, juce::Point<float> at, float size)
+{
+    // Larger flecks bleed an uneven stain into the enamel around them.
+    if (size > 1.1f)
+    {
+        for (int i = 0; i < 3; ++i)
+        {
+            const float reach = size * (1.3f + random.nextFloat() * 1.8f);
+            const float dx = (random.nextFloat() - 0.5f) * size * 2.0f;
+            const float dy = (random.nextFloat() - 0.3f) * size * 2.0f;
+            const auto centre = at.translated (dx, dy);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff8a4a1e).withAlpha (0.13f), centre,
+                                                     juce::Colour (0xff8a4a1e).withAlpha (0.0f), centre.translated (reach, 0.0f), true));
+            g.fillEllipse (juce::Rectangle<float> (reach * 2.0f, reach * 1.7f).withCentre (centre));
+        }
+    }
+
+    const float w = size * (0.7f + random.nextFloat() * 0.7f), h = size * (0.6f + random.nextFloat() * 0.7f);
+    g.setColour (juce::Colour (0xff361608).withAlpha (0.7f + random.nextFloat() * 0.25f));
+    g.fillEllipse (juce::Rectangle<float> (w, h).withCentre (at));
+
+    if (size > 1.3f && random.nextFloat() < 0.7f)
+    {
+        g.setColour (juce::Colour (0xffb5602a).withAlpha (0.75f));
+        g.fillEllipse (juce::Rectangle<float> (w * 0.5f, h * 0.45f).withCentre (at.translated (-w * 0.1f, -h * 0.12f)));
+    }
+}
+
+void rustFlecks (juce::Graphics& g, juce::Random& random)
+{
+    for (int i = 0; i < 16000; ++i)
+    {
+        const auto at = randomPointIn (random, kPlate);
+        const float size = 0.35f + std::pow (random.nextFloat(), 5.0f) * 3.2f;
+        const float keep = random.nextFloat();
+        const float density = 0.06f + 0.7f * smoothStep (0.52f, 0.74f, fractal (at.x / 150.0f, at.y / 150.0f, 21u, 4))
+                              + 0.6f * std::exp (-fromEdge (at.x, at.y) / 35.0f);
+
+        if (keep < density)
+            fleck (g, random, at, size);
+    }
+
+    // Blooms: clusters of flecks in a stain, half of them near the edges.
+    for (int i = 0; i < 30; ++i)
+    {
+        auto centre = randomPointIn (random, kPlate);
+
+        if (i % 2 == 0)
+        {
+            const float inset = kRim + 6.0f + random.nextFloat() * 30.0f;
+            switch (random.nextInt (4))
+            {
+                case 0: centre.y = inset; break;
+                case 1: centre.y = kHeight - inset; break;
+                case 2: centre.x = inset; break;
+                default: centre.x = kWidth - inset; break;
+            }
+        }
+
+        const float reach = 5.0f + random.nextFloat() * 14.0f;
+
+        for (int k = 0; k < 4; ++k)
+        {
+            const auto stain = randomPointIn (random, juce::Rectangle<float> (reach, reach).withCentre (centre));
+            const float r = reach * (0.8f + random.nextFloat() * 0.8f);
+            g.setGradientFill (juce::ColourGradient (juce::Colour (0xff76391a).withAlpha (0.2f), stain,
+                                                     juce::Colour (0xff76391a).withAlpha (0.0f), stain.translated (r, 0.0f), true));
+            g.fillEllipse (juce::Rectangle<float> (r * 2.0f, r * 1.6f).withCentre (stain));
+        }
+
+        const int count = 8 + random.nextInt (28);
+
+        for (int k = 0; k < count; ++k)
+        {
+            const float a = random.nextFloat() * juce::MathConstants<float>::twoPi;
+            const float r = reach * std::sqrt (random.nextFloat());
+            fleck (g, random, centre.translated (r * std::cos (a), r * std::sin (a) * 0.8f), 0.4f + std::pow (random.nextFloat(), 2.0f) * 2.2f);
+        }
+    }
+}
+
+// Chips knocked out of the enamel down to the rusted iron, near the edges.
+void chips (juce::Graphics& g, juce::Random& random)
+{
+    for (int i = 0; i < 14; ++i)
+    {
+        const int side = random.nextInt (4);
+        const float along = random.nextFloat();
+        const float depth = kRim + 2.0f + random.nextFloat() * 9.0f;
+        const juce::Point<float> centre = side == 0 ? juce::Point<float> (along * kWidth, depth)
+                                        : side == 1 ? juce::Point<float> (along * kWidth, kHeight - depth)
+                                        : side == 2 ? juce::Point<float> (depth, along * kHeight)
+                                                    : juce::Point<float> (kWidth - depth, along * kHeight);
+        const float size = 1.5f + random.nextFloat() * 4.0f;
+        juce::Path chip;
+
+        for (int k = 0; k < 13; ++k)
+        {
+            const float a = static_cast<float> (k) / 13.0f * juce::MathConstants<float>::twoPi;
+            const float r = size * (0.35f + random.nextFloat() * 0.9f);
+            const juce::Point<float> p (centre.x + r * std::cos (a), centre.y + r * 0.8f * std::sin (a));
+
+            if (k == 0) chip.startNewSubPath (p);
+            else chip.lineTo (p);
+        }
+
+        chip.closeSubPath();
+        // The broken enamel's wall catches the light on the far side and shades the near side.
+        g.setColour (juce::Colour (0xff7fbdb0).withAlpha (0.45f));
+        g.strokePath (chip, juce::PathStrokeType (1.1f), juce::AffineTransform::translation (0.5f, 0.8f));
+        g.setColour (juce::Colour (0xff2a211c));
+        g.fillPath (chip);
+        g.setColour (juce::Colour (0xff6e3414).withAlpha (0.8f));
+        g.fillPath (chip, juce::AffineTransform::translation (-centre.x, -centre.y).scaled (0.7f).translated (centre.x + 0.4f, centre.y + 0.3f));
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.strokePath (chip, juce::PathStrokeType (0.7f));
+    }
+}
+
+// A hairline crack: short straight runs with small kinks, now and then a sharper turn
+// or a branch.
+void crack (juce::Graphics& g, juce::Random& random, juce::Point<float> start, float angle, float length, int generation)
+{
+    juce::Path line;
+    line.startNewSubPath (start);
+    auto at = start;
+    const float heading = angle;
+
+    for (float travelled = 0.0f; travelled < length;)
+    {
+        const float run = 2.0f + random.nextFloat() * 6.0f;
+        angle += (random.nextFloat() - 0.5f) * 0.35f;
+
+        if (random.nextFloat() < 0.12f)
+        {
+            const float sign = randomSign (random);
+            angle += sign * (0.35f + random.nextFloat() * 0.4f);
+        }
+
+        // Cracks keep their general course.
+        angle += (heading - angle) * 0.15f;
+        at += { std::cos (angle) * run, std::sin (angle) * run };
+        line.lineTo (at);
+        travelled += run;
+
+        if (generation < 2 && random.nextFloat() < 0.045f)
+        {
+            const float sign = randomSign (random);
+            const float turn = sign * (0.5f + random.nextFloat() * 0.7f);
+            crack (g, random, at, angle + turn, (length - travelled) * (0.2f + random.nextFloat() * 0.3f), generation + 1);
+        }
+    }
+
+    const float weight = generation == 0 ? 1.0f : 0.7f;
+    g.setColour (juce::Colour (0xff6a3a1a).withAlpha (0.08f * weight));
+    g.strokePath (line, juce::PathStrokeType (2.2f));
+    g.setColour (juce::Colour (0xffa8e0d2).withAlpha (0.2f * weight));
+    g.strokePath (line, juce::PathStrokeType (0.7f), juce::AffineTransform::translation (0.45f, 0.7f));
+    g.setColour (juce::Colour (0xff041210).withAlpha (0.7f * weight));
+    g.strokePath (line, juce::PathStrokeType (0.55f));
+}
+
+void cracks (juce::Graphics& g, juce::Random& random)
+{
+    // Stress cracks fanning out from the screw holes.
+    for (const auto& screw : kCornerScrews)
+    {
+        const float inwards = std::atan2 (static_cast<float> (kHeight) * 0.5f - screw.y, static_cast<float> (kWidth) * 0.5f - screw.x);
+
+        for (int k = 0; k < 5; ++k)
+        {
+            const float angle = inwards + (random.nextFloat() - 0.5f) * 2.2f;
+            crack (g, random, screw.translated (std::cos (angle) * 9.5f, std::sin (angle) * 9.5f), angle,
+                   10.0f + random.nextFloat() * random.nextFloat() * 90.0f, 1);
+        }
+    }
+
+    // Long hairlines, most of them running in from the edges.
+    for (int i = 0; i < 22; ++i)
+    {
+        auto start = randomPointIn (random, kPlate);
+        float angle = random.nextFloat() * juce::MathConstants<float>::twoPi;
+
+        if (i % 3 != 0)
+        {
+            const float along = random.nextFloat();
+            switch (random.nextInt (4))
+            {
+                case 0: start = { along * kWidth, kRim + 1.0f }; angle = juce::MathConstants<float>::halfPi; break;
+                case 1: start = { along * kWidth, kHeight - kRim - 1.0f }; angle = -juce::MathConstants<float>::halfPi; break;
+                case 2: start = { kRim + 1.0f, along * kHeight }; angle = 0.0f; break;
+                default: start = { kWidth - kRim - 1.0f, along * kHeight }; angle = juce::MathConstants<float>::pi; break;
+            }
+            angle += (random.nextFloat() - 0.5f) * 1.2f;
+        }
+
+        crack (g, random, start, angle, 30.0f + random.nextFloat() * random.nextFloat() * 260.0f, 0);
+    }
+
+    // Crazing: short cracks that meet in small cells.
+    for (int i = 0; i < 10; ++i)
+    {
+        const auto centre = randomPointIn (random, kPlate);
+
+        for (int k = 0; k < 9; ++k)
+        {
+            const auto start = randomPointIn (random, juce::Rectangle<float> (36.0f, 28.0f).withCentre (centre));
+            const float angle = random.nextFloat() * juce::MathConstants<float>::twoPi;
+            const float length = 8.0f + random.nextFloat() * 22.0f;
+            crack (g, random, start, angle, length, 1);
+        }
+    }
+}
+
+// Fine scratches in the glaze, from years of hands and cables.
+void scratches (juce::Graphics& g, juce::Random& random)
+{
+    for (int i = 0; i < 90; ++i)
+    {
+        const auto from = randomPointIn (random, kPlate);
+        const float angle = random.nextFloat() * juce::MathConstants<float>::pi;
+        const float length = 8.0f + random.nextFloat() * random.nextFloat() * 120.0f;
+        juce::Path line;
+        line.startNewSubPath (from);
+        line.quadraticTo (from.translated (std::cos (angle) * length * 0.5f + (random.nextFloat() - 0.5f) * 6.0f, std::sin (angle) * length * 0.5f),
+                          from.translated (std::cos (angle) * length, std::sin (angle) * length));
+        g.setColour (juce::Colour (0xffc8e6dc).withAlpha (0.05f + random.nextFloat() * 0.1f));
+        g.strokePath (line, juce::PathStrokeType (0.5f + random.nextFloat() * 0.4f));
+    }
+}
+
+void copperRim (juce::Image& plate)
+{
+    const juce::Rectangle<float> outline (0.0f, 0.0f, static_cast<float> (kWidth), static_cast<float> (kHeight));
+
+    filterPixels (plate, [outline] (int ix, int iy, juce::Colour under) {
+        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+        const float d = fromEdge (x, y);
+
+        if (d > kRim + 5.0f)
+            return under;
+
+        if (d > kRim + 1.0f)
+        {
+            // The enamel lies in the rim's shadow.
+            const float shade = 1.0f - 0.45f * std::exp (-(d - kRim - 1.0f) / 1.6f);
+            return colour (rgbOf (under) * shade);
+        }
+
+        if (d > kRim)
+            return colour (rgbOf (under) * 0.3f);
+
+        const float light = lightOn (edgeTilt (outline, 0.0f, x, y, kRim, true), kFromTopLeft);
+        Rgb c = copper (x, y, light * 0.9f + 0.05f, 31u);
+        // Crisp edges at both sides of the bead.
+        if (d < 0.8f || d > kRim - 0.6f)
+            c = c * 0.55f;
+        return colour (c);
+    });
+}
+} // namespace
+
+juce::Image paintFaceplate()
+{
+    auto plate = blankImage (kWidth, kHeight);
+    enamelGround (plate);
+
+    {
+        juce::Graphics g (plate);
+        juce::Random random (1917);
+        scratches (g, random);
+        rustStreaks (g, random);
+        cracks (g, random);
+        rustFlecks (g, random);
+        chips (g, random);
+    }
+
+    copperRim (plate);
+
+    {
+        juce::Graphics g (plate);
+        const float angles[] { 0.45f, 2.2f, 1.25f, 2.75f };
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto at = kCornerScrews[i];
+            g.setGradientFill (juce::ColourGradient (rust (0.55f), at, rust (0.0f), at.translated (15.0f, 0.0f), true));
+            g.fillEllipse (juce::Rectangle<float> (30.0f, 30.0f).withCentre (at));
+            slottedScrew (g, at, 7.5f, angles[i]);
+        }
+    }
+
+    addGrain (plate, 5.0f, 77u);
+    return plate;
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace
+{
+// The faceplate under the parts that sit on it, so their corners blend in.
+juce::Image faceplateUnder (juce::Rectangle<int> area)
+{
+    static const juce::Image plate = paintFaceplate();
+    return plate.getClippedImage (area).createCopy();
+}
+
+const juce::Colour kEngraveCut (0xf0201409);
+const juce::Colour kEngraveLip (0x90ffeebc);
+
+// A line cut into brass with the same lit lip as the lettering.
+void engravedLine (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, float thickness)
+{
+    juce::Path line;
+    line.startNewSubPath (from);
+    line.lineTo (to);
+    juce::Path stroke;
+    juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (stroke, line);
+    engrave (g, stroke, kEngraveCut, kEngraveLip);
+}
+
+void engravedDiamond (juce::Graphics& g, juce::Point<float> centre, float size)
+{
+    juce::Path diamond;
+    diamond.startNewSubPath (centre.x - size, centre.y);
+    diamond.lineTo (centre.x, centre.y - size * 0.6f);
+    diamond.lineTo (centre.x + size, centre.y);
+    diamond.lineTo (centre.x, centre.y + size * 0.6f);
+    diamond.closeSubPath();
+    engrave (g, diamond, kEngraveCut, kEngraveLip);
+}
+} // namespace
+
+juce::Image paintBrandHeader()
+{
+    auto image = faceplateUnder ({ 35, 9, 1215, 63 });
+    const juce::Rectangle<float> bar (1.0f, 1.5f, 1213.0f, 59.0f);
+    const float corner = 6.0f;
+
+    {
+        juce::Graphics g (image);
+        juce::Path outline;
+        outline.addRoundedRectangle (bar, corner);
+        shadow (g, outline, 0.75f, 4, { 0, 2 });
+    }
+
+    filterPixels (image, [bar, corner] (int ix, int iy, juce::Colour under) {
+        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+        const float d = insideRoundedRect (bar, corner, x, y);
+
+        if (d <= -0.5f)
+            return under;
+
+        // A gently rounded bar: a bright band along its upper part, bevelled edges.
+        const float v = (y - bar.getY()) / bar.getHeight();
+        const float sheen = 0.05f + 0.35f * std::exp (-std::pow ((v - 0.3f) / 0.2f, 2.0f)) - 0.4f * v;
+        const float light = lightOn (edgeTilt (bar, corner, x, y, 3.0f, false), kFromTopLeft) + sheen;
+        Rgb c = brass (x, y, std::clamp (light, -1.0f, 1.0f), 41u);
+        // The edges wear bright where hands rub them.
+        c = mix (c, rgb (0xe8cd8c), smoothStep (4.0f, 1.5f, d) * 0.25f);
+        return under.interpolatedWith (colour (c), std::clamp (d + 0.5f, 0.0f, 1.0f));
+    });
+
+    juce::Graphics g (image);
+    const float mid = bar.getCentreY();
+
+    // Fine scratches in the brass.
+    juce::Random random (4242);
+
+    for (int i = 0; i < 70; ++i)
+    {
+        const auto from = randomPointIn (random, bar.reduced (0.0f, 4.0f));
+        const float tilt = (random.nextFloat() - 0.5f) * 0.5f;
+        const float angle = tilt + (random.nextBool() ? 0.0f : juce::MathConstants<float>::pi);
+        const float length = 6.0f + random.nextFloat() * 40.0f;
+        const auto tint = random.nextBool() ? juce::Colour (0xfffff2cc) : juce::Colour (0xff3a2a12);
+        g.setColour (tint.withAlpha (0.12f + random.nextFloat() * 0.15f));
+        g.drawLine ({ from, from.translated (std::cos (angle) * length, std::sin (angle) * length) }, 0.6f);
+    }
+
+    // An engraved border with the screws in bays at both ends.
+    {
+        juce::Path border;
+        border.addRoundedRectangle (bar.reduced (5.5f), 3.0f);
+        juce::Path stroke;
+        juce::PathStrokeType (1.1f).createStrokedPath (stroke, border);
+        engrave (g, stroke, kEngraveCut, kEngraveLip);
+    }
+
+    const float bays[] { 43.0f, 1172.0f };
+
+    for (const float x : bays)
+        engravedLine (g, { x, bar.getY() + 6.0f }, { x, bar.getBottom() - 6.0f }, 1.1f);
+
+    slottedScrew (g, { 22.5f, mid }, 9.5f, 0.6f);
+    slottedScrew (g, { 1192.5f, mid }, 9.5f, 2.3f);
+
+    // The vendor's wordmark with an engraved swash beneath.
+    const float wordCap = 25.0f;
+    auto word = lettering ("Ostrelle", Face::serifItalic, wordCap, 0.02f);
+    const auto wordBounds = word.getBounds();
+    word.applyTransform (juce::AffineTransform::translation (62.0f - wordBounds.getX(), mid + wordCap * 0.5f - 2.0f));
+    engrave (g, word, kEngraveCut, kEngraveLip);
+    {
+        const float left = 62.0f, right = 62.0f + wordBounds.getWidth() + 6.0f, y = mid + wordCap * 0.5f + 4.5f;
+        juce::Path swash;
+        swash.startNewSubPath (left + 8.0f, y + 0.6f);
+        swash.quadraticTo ((left + right) * 0.5f, y - 1.2f, right, y - 0.6f);
+        swash.lineTo (right, y + 0.4f);
+        swash.quadraticTo ((left + right) * 0.5f, y + 1.0f, left + 8.0f, y + 0.6f);
+        swash.closeSubPath();
+        engrave (g, swash, kEngraveCut, kEngraveLip);
+    }
+
+    // The product's name in the middle, between ruled flourishes.
+    const float nameCap = 23.0f;
+    const juce::Point<float> centre (bar.getCentreX(), mid);
+    const auto name = centredOn (lettering ("Ivrik's Corvane Rezav", Face::serif, nameCap, 0.03f), nameCap, centre);
+    engrave (g, name, kEngraveCut, kEngraveLip);
+
+    const float half = name.getBounds().getWidth() * 0.5f;
+    const float flourish = 100.0f;
+
+    for (const float side : { -1.0f, 1.0f })
+    {
+        const float inner = centre.x + side * (half + 22.0f);
+        const float outer = centre.x + side * (half + flourish);
+        engravedDiamond (g, { inner - side * 8.0f, mid }, 5.5f);
+        engravedLine (g, { inner + side * 2.0f, mid - 2.5f }, { outer, mid - 2.5f }, 1.2f);
+        engravedLine (g, { inner + side * 2.0f, mid + 2.5f }, { outer - side * 24.0f, mid + 2.5f }, 0.7f);
+        engravedDiamond (g, { outer + side * 5.0f, mid - 2.5f }, 3.0f);
+    }
+
+    // The caption, in a small ruled cartouche between the flourish and the right bay.
+    const float captionCap = 9.5f;
+    const float captionCentre = (centre.x + half + flourish + 10.0f + bays[1]) * 0.5f;
+    const auto caption = centredOn (lettering ("STEREO CHANNEL STRIP", Face::serif, captionCap, 0.16f), captionCap, { captionCentre, mid });
+    engrave (g, caption, kEngraveCut, kEngraveLip);
+    const float reach = caption.getBounds().getWidth() * 0.5f + 4.0f;
+    engravedLine (g, { captionCentre - reach, mid - 11.5f }, { captionCentre + reach, mid - 11.5f }, 0.8f);
+    engravedLine (g, { captionCentre - reach, mid + 11.5f }, { captionCentre + reach, mid + 11.5f }, 0.8f);
+
+    return image;
+}
+
+// ---------------------------------------------------------------------------------------
+
+juce::Image paintBypass (bool lit)
+{
+    auto image = faceplateUnder ({ 1285, 7, 222, 65 });
+    const juce::Rectangle<float> bezel (1.0f, 1.0f, 220.0f, 63.0f);
+    const juce::Rectangle<float> window (13.0f, 13.0f, 196.0f, 39.0f);
+    const juce::Rectangle<float> lens = window.reduced (3.0f);
+    const float corner = 10.0f, windowCorner = 4.5f;
+
+    {
+        juce::Graphics g (image);
+        juce::Path outline;
+        outline.addRoundedRectangle (bezel, corner);
+        shadow (g, outline, 0.8f, 4, { 1, 2 });
+    }
+
+    filterPixels (image, [=] (int ix, int iy, juce::Colour under) {
+        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+        const float d = insideRoundedRect (bezel, corner, x, y);
+
+        if (d <= -0.5f)
+            return under;
+
+        const float toWindow = -insideRoundedRect (window, windowCorner, x, y);
+
+        if (toWindow < 0.0f)
+            return juce::Colour (0xff0b0605);
+
+        // The frame rises at its outer edge and slopes down into the window.
+        auto tilt = edgeTilt (bezel, corner, x, y, 3.5f, false);
+
+        if (toWindow < 3.0f)
+        {
+            const juce::Point<float> inward (insideRoundedRect (window, windowCorner, x + 0.5f, y) - insideRoundedRect (window, windowCorner, x - 0.5f, y),
+                                             insideRoundedRect (window, windowCorner, x, y + 0.5f) - insideRoundedRect (window, windowCorner, x, y - 0.5f));
+            tilt = inward * 0.9f;
+        }
+
+        Rgb c = brass (x + 300.0f, y, std::clamp (lightOn (tilt, kFromTopLeft) + 0.1f, -1.0f, 1.0f), 51u);
+
+        if (lit)
+        {
+            // The lit lens tints the inner slope of the frame.
+            c = c + rgb (0xff3018) * (0.35f * std::exp (-toWindow / 2.5f));
+        }
+
+        return under.interpolatedWith (colour (c), std::clamp (d + 0.5f, 0.0f, 1.0f));
+    });
+
+    juce::Graphics g (image);
+
+    const juce::Point<float> rivets[] { { 7.0f, 32.5f }, { 215.0f, 32.5f }, { 44.0f, 7.0f }, { 111.0f, 7.0f }, { 178.0f, 7.0f },
+                                        { 44.0f, 58.0f }, { 111.0f, 58.0f }, { 178.0f, 58.0f } };
+
+    for (const auto& at : rivets)
+        rivet (g, at, 2.6f);
+
+    // The lens: frosted red glass.
+    juce::Path lensShape;
+    lensShape.addRoundedRectangle (lens, 3.0f);
+
+    if (lit)
+    {
+        juce::ColourGradient body (juce::Colour (0xffff6c4a), 0.0f, lens.getY(), juce::Colour (0xffb81409), 0.0f, lens.getBottom(), false);
+        body.addColour (0.45, juce::Colour (0xffef2c1a));
+        g.setGradientFill (body);
+        g.fillPath (lensShape);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x90ffc8a0), lens.getCentre(),
+                                                 juce::Colour (0x00ff6040), lens.getCentre().translated (lens.getWidth() * 0.5f, 0.0f), true));
+        g.fillPath (lensShape);
+    }
+    else
+    {
+        juce::ColourGradient body (juce::Colour (0xff6e1a12), 0.0f, lens.getY(), juce::Colour (0xff2c0705), 0.0f, lens.getBottom(), false);
+        body.addColour (0.5, juce::Colour (0xff4e0f0a));
+        g.setGradientFill (body);
+        g.fillPath (lensShape);
+    }
+
+    // Frosting and a glossy band across the top of the glass.
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (lensShape);
+        juce::Random random (lit ? 61 : 62);
+
+        for (int i = 0; i < 900; ++i)
+        {
+            g.setColour ((random.nextBool() ? juce::Colours::white : juce::Colours::black).withAlpha (0.05f));
+            g.fillRect (juce::Rectangle<float> (1.0f, 1.0f).withPosition (randomPointIn (random, lens)));
+        }
+
+        g.setGradientFill (juce::ColourGradient (juce::Colours::white.withAlpha (lit ? 0.35f : 0.16f), 0.0f, lens.getY(),
+                                                 juce::Colours::white.withAlpha (0.0f), 0.0f, lens.getY() + 12.0f, false));
+        g.fillRoundedRectangle (lens.reduced (2.0f, 1.0f).withHeight (12.0f), 2.5f);
+        g.setColour (juce::Colours::black.withAlpha (0.45f));
+        g.drawRoundedRectangle (lens, 3.0f, 1.2f);
+    }
+
+    const float cap = 15.0f;
+    const auto legend = centredOn (lettering ("BYPASS", Face::serif, cap, 0.25f), cap, lens.getCentre().translated (0.0f, 0.5f));
+
+    if (lit)
+    {
+        juce::DropShadow (juce::Colour (0xffffd2a8), 6, {}).drawForPath (g, legend);
+        g.setColour (juce::Colour (0x80600000));
+        g.fillPath (legend, juce::AffineTransform::translation (0.0f, 1.0f));
+        g.setColour (juce::Colour (0xfffffaf0));
+        g.fillPath (legend);
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.7f));
+        g.fillPath (legend, juce::AffineTransform::translation (0.0f, 1.0f));
+        g.setColour (juce::Colour (0xffcdb9a4).withAlpha (0.8f));
+        g.fillPath (legend);
+    }
+
+    return image;
+}
+} // namespace cvn::artwork

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace cvn::render
+{
+
+/** What one run of corvane-render was asked to do, as given on the command line. */
+struct Options
+{
+    juce::File input;   // none: the built-in demo signal
+    juce::File output;  // none: a name derived from the input, in the working directory
+    std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=TEXT, in order
+    juce::File state;
+    juce::File saveState;
+    bool bypass = false;
+    bool keepLatency = false;
+    bool report = false;
+    int blockSize = 512;
+    std::optional<double> rate;    // demo only
+    std::optional<double> seconds; // demo length, or how much of the input to render
+    int bits = 32;                 // 32 is floating point
+};
+
+/** Parses the arguments after the program name. Returns the options, or nothing with
+    `error` set; `help` is set when usage was asked for. */
+std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error, bool& help);
+
+/** The usage text printed by --help and after a command-line error. */
+juce::String usage();
+
+} // namespace cvn::render
