@@ -1,23 +1,404 @@
 #include "Backplate.h"
 
+#include "ControlPaint.h"
+#include "FaderScale.h"
+#include "LevelMeters.h"
+#include "MeterScale.h"
 #include "Palette.h"
+
+#include <BinaryData.h>
+
+#include <array>
+#include <cmath>
 
 namespace cvn
 {
+namespace
+{
+    using controlpaint::shadowedText;
+
+    juce::Image image (const char* data, int size)
+    {
+        return juce::ImageCache::getFromMemory (data, size);
+    }
+
+    juce::Path roundedRect (juce::Rectangle<float> area, float corner)
+    {
+        juce::Path path;
+        path.addRoundedRectangle (area, corner);
+        return path;
+    }
+
+    juce::Point<float> polar (juce::Point<float> centre, float radius, float degrees)
+    {
+        const auto a = juce::degreesToRadians (degrees);
+        return centre + juce::Point<float> (std::cos (a), std::sin (a)) * radius;
+    }
+
+    /** A needle meter's housing, face and printed scale. The ticks sit at equal angles, red from
+        tick `red` on; the needles share the angles and the pivot. */
+    template <size_t N>
+    void meterFace (juce::Graphics& g, juce::Rectangle<float> r, juce::Point<float> p, const std::array<float, N>& ticks,
+                    int red, bool plus)
+    {
+        const auto arc = [&g, p] (float from, float to, float radius, juce::Colour colour, float thickness)
+        {
+            const auto startRadians = juce::degreesToRadians (from) + juce::MathConstants<float>::halfPi;
+            const auto endRadians = juce::degreesToRadians (to) + juce::MathConstants<float>::halfPi;
+            juce::Path path;
+            path.addCentredArc (p.x, p.y, radius, radius, 0.0f, startRadians, endRadians, true);
+            g.setColour (colour);
+            g.strokePath (path, juce::PathStrokeType (thickness));
+        };
+
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRoundedRectangle (r.translated (2.0f, 4.0f), 84.0f);
+
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff8d6a3a), r.getTopLeft(), juce::Colour (0xff2a1d10), r.getBottomRight(), false));
+        g.fillRoundedRectangle (r, 84.0f);
+
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (roundedRect (r, 84.0f));
+            patina (g, r, static_cast<int> (r.getX()), 0.45f);
+        }
+
+        g.setColour (kBrassLight.withAlpha (0.8f));
+        g.drawRoundedRectangle ({ r.getX() + 2.0f, r.getY() + 2.0f, r.getWidth() - 4.0f, r.getHeight() - 4.0f }, 82.0f, 2.0f);
+
+        g.setColour (kInk);
+        g.fillRoundedRectangle ({ r.getX() + 12.0f, r.getY() + 9.0f, r.getWidth() - 24.0f, r.getHeight() - 16.0f }, 68.0f);
+
+        g.setColour (kBrass);
+        g.drawRoundedRectangle ({ r.getX() + 14.0f, r.getY() + 11.0f, r.getWidth() - 28.0f, r.getHeight() - 20.0f }, 66.0f, 2.0f);
+
+        const juce::Rectangle<float> face { r.getX() + 17.0f, r.getY() + 14.0f, r.getWidth() - 34.0f, r.getHeight() - 26.0f };
+        g.setGradientFill (juce::ColourGradient (kFace.brighter (0.1f), p.x, r.getY() + 81.0f,
+                                                 juce::Colour (0xffc4a975), r.getX() + 17.0f, r.getY() + 180.0f, true));
+        g.fillRoundedRectangle (face, 62.0f);
+
+        {
+            const juce::Graphics::ScopedSaveState saved (g);
+            g.reduceClipRegion (roundedRect (face, 62.0f));
+            patina (g, face, static_cast<int> (r.getX()) + 7, 0.09f);
+        }
+
+        screw (g, { r.getX() + 11.0f, r.getY() + 114.0f }, 8.0f, 0.7f);
+        screw (g, { r.getRight() - 11.0f, r.getY() + 114.0f }, 8.0f, 0.7f);
+
+        const auto step = 110.0f / static_cast<float> (N - 1);
+        const auto angleOf = [step] (float i) { return -145.0f + i * step; };
+        const auto redFrom = angleOf (static_cast<float> (red));
+
+        arc (-145.0f, redFrom, 116.0f, kInk, 1.6f);
+        arc (redFrom, -35.0f, 118.0f, kRed, 6.0f);
+
+        g.setFont (serif (17.0f, true));
+
+        for (size_t i = 0; i < N; ++i)
+        {
+            const auto a = angleOf (static_cast<float> (i));
+            const auto colour = static_cast<int> (i) > red ? kRed : kInk;
+
+            g.setColour (colour);
+            g.drawLine ({ polar (p, 116.0f, a), polar (p, 130.0f, a) }, 2.2f);
+
+            if (i + 1 < N)
+            {
+                for (const auto quarter : { 0.25f, 0.5f, 0.75f })
+                {
+                    const auto m = a + quarter * step;
+                    g.setColour (m > redFrom ? kRed : kInk);
+                    g.drawLine ({ polar (p, 116.0f, m), polar (p, 123.0f, m) }, 1.0f);
+                }
+            }
+
+            const auto value = juce::roundToInt (ticks[i]);
+            const auto label = (plus && ticks[i] > 0.0f ? "+" : "") + juce::String (value);
+            g.setColour (colour);
+            g.drawText (label, juce::Rectangle<float> (40.0f, 20.0f).withCentre (polar (p, 142.0f, a)), juce::Justification::centred, false);
+        }
+    }
+
+    /** The 270-degree scale around a knob, clear of its skirt. */
+    void knobTicks (juce::Graphics& g, float cx, float cy)
+    {
+        for (int i = 0; i <= 20; ++i)
+        {
+            const auto a = -2.3561945f + static_cast<float> (i) * 4.712389f / 20.0f;
+            const auto major = i % 10 == 0;
+            const auto outer = major ? 38.0f : 35.5f;
+            const auto s = std::sin (a), c = std::cos (a);
+
+            g.setColour (kCream.withAlpha (major ? 0.95f : 0.6f));
+            g.drawLine (cx + 31.0f * s, cy - 31.0f * c, cx + outer * s, cy - outer * c, major ? 2.0f : 1.1f);
+        }
+    }
+
+    struct KnobScale
+    {
+        float cx, cy, labelY, spread;
+        const char* low;
+        const char* high;
+    };
+
+    const std::array<KnobScale, 4> kGateKnobs { {
+        { 113.0f, 395.0f, 439.0f, 34.0f, "-60 dB", "0 dB" },
+        { 235.0f, 395.0f, 439.0f, 34.0f, "0 dB", "60 dB" },
+        { 358.0f, 395.0f, 439.0f, 34.0f, "0.1 ms", "100 ms" },
+        { 482.0f, 395.0f, 439.0f, 34.0f, "10 ms", "2.0 s" },
+    } };
+
+    const std::array<KnobScale, 6> kCompressorKnobs { {
+        { 620.0f, 396.0f, 440.0f, 30.0f, "-60 dB", "0 dB" },
+        { 738.0f, 396.0f, 440.0f, 31.0f, "1:1", "10:1" },
+        { 839.0f, 396.0f, 440.0f, 28.0f, "0.1", "100 ms" },
+        { 942.0f, 396.0f, 440.0f, 28.0f, "10 ms", "2.0 s" },
+        { 1043.0f, 396.0f, 440.0f, 28.0f, "0 dB", "12 dB" },
+        { 1146.0f, 396.0f, 440.0f, 30.0f, "0 dB", "+24 dB" },
+    } };
+
+    // Left to right: even, odd, harmonics mix, drive, tone, saturation mix.
+    const std::array<KnobScale, 6> kBottomKnobs { {
+        { 175.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
+        { 307.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
+        { 441.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
+        { 779.0f, 925.0f, 969.0f, 36.0f, "0 dB", "+24 dB" },
+        { 921.0f, 925.0f, 969.0f, 38.0f, "100 Hz", "10 kHz" },
+        { 1064.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
+    } };
+
+    struct Band
+    {
+        const char* name;
+        juce::Rectangle<float> area;
+        juce::uint32 colour;
+        float cx;
+    };
+
+    const std::array<Band, 4> kBands { {
+        { "LOW", { 46.0f, 526.0f, 289.0f, 259.0f }, 0xff6d3025, 169.0f },
+        { "LOW MID", { 338.0f, 526.0f, 274.0f, 259.0f }, 0xff695018, 450.0f },
+        { "HIGH MID", { 620.0f, 526.0f, 277.0f, 259.0f }, 0xff1f503e, 735.0f },
+        { "HIGH", { 903.0f, 526.0f, 280.0f, 259.0f }, 0xff174659, 1019.0f },
+    } };
+
+    constexpr std::array<float, 3> kBandRows { 601.0f, 674.0f, 746.0f };
+} // namespace
 
 void Backplate::paint (juce::Graphics& g)
 {
-    g.fillAll (kEnamel.darker (0.4f));
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
+    g.drawImage (image (BinaryData::faceplate_png, BinaryData::faceplate_pngSize), getLocalBounds().toFloat(),
+                 juce::RectanglePlacement::stretchToFit);
 
-    // The meter faces, so the needles have something to sit on.
-    g.setColour (kFace.brighter (0.1f));
-    g.fillRoundedRectangle ({ 206.0f, 86.0f, 392.0f, 172.0f }, 60.0f);
-    g.fillRoundedRectangle ({ 714.0f, 86.0f, 392.0f, 172.0f }, 60.0f);
+    panel (g, { 24.0f, 272.0f, 541.0f, 200.0f }, kEnamel, 1, Screws::top);
+    panel (g, { 566.0f, 272.0f, 638.0f, 200.0f }, kEnamel, 2, Screws::top);
+    panel (g, { 24.0f, 480.0f, 1180.0f, 323.0f }, kEnamel, 3, Screws::top);
 
-    // The fader slot and the peak meter well.
+    for (size_t i = 0; i < kBands.size(); ++i)
+    {
+        const auto& band = kBands[i];
+        panel (g, band.area, juce::Colour (band.colour), 10 + static_cast<int> (i), Screws::none);
+
+        g.setFont (serif (24.0f, true));
+        shadowedText (g, band.name, { band.area.getX(), 531.0f, band.area.getWidth(), 28.0f }, juce::Justification::centred, kCream);
+
+        g.setFont (serif (18.0f, true));
+        const std::array<const char*, 3> rows { "FREQ", "GAIN", "Q" };
+        const std::array<float, 3> tops { 589.0f, 662.0f, 734.0f };
+
+        for (size_t row = 0; row < rows.size(); ++row)
+            shadowedText (g, rows[row], { band.cx - 118.0f, tops[row], 70.0f, 24.0f }, juce::Justification::centredRight, kCream);
+    }
+
+    panel (g, { 22.0f, 807.0f, 578.0f, 195.0f }, kEnamel, 4, Screws::top);
+    panel (g, { 607.0f, 807.0f, 597.0f, 195.0f }, kEnamel, 5, Screws::top);
+    panel (g, { 1212.0f, 83.0f, 306.0f, 916.0f }, kEnamel, 6, Screws::all);
+
+    g.setOpacity (1.0f);
+    g.drawImage (image (BinaryData::brand_header_png, BinaryData::brand_header_pngSize), { 35.0f, 9.0f, 1215.0f, 63.0f },
+                 juce::RectanglePlacement::stretchToFit);
+
+    paintBadges (g);
+
+    meterFace (g, { 192.0f, 75.0f, 420.0f, 192.0f }, { 402.0f, 246.0f }, kVuTicks, 5, true);
     g.setColour (kInk);
-    g.fillRoundedRectangle ({ 1398.0f, 262.0f, 10.0f, 594.0f }, 4.0f);
-    g.fillRoundedRectangle ({ 1250.0f, 215.0f, 80.0f, 690.0f }, 6.0f);
+    g.setFont (serif (20.0f, true));
+    g.drawText ("IN VU", juce::Rectangle<float> (332.0f, 180.0f, 140.0f, 24.0f), juce::Justification::centred, false);
+
+    meterFace (g, { 700.0f, 75.0f, 420.0f, 192.0f }, { 910.0f, 246.0f }, kGrTicks, 6, false);
+    g.setColour (kInk);
+    g.setFont (serif (16.0f, true));
+    g.drawText ("GAIN", juce::Rectangle<float> (830.0f, 167.0f, 160.0f, 18.0f), juce::Justification::centred, false);
+    g.drawText ("REDUCTION  dB", juce::Rectangle<float> (830.0f, 185.0f, 160.0f, 18.0f), juce::Justification::centred, false);
+
+    paintTicksAndRanges (g);
+    paintOutput (g);
+}
+
+void Backplate::paintBadges (juce::Graphics& g)
+{
+    plate (g, image (BinaryData::gate_badge_png, BinaryData::gate_badge_pngSize), { 56, 1, 187, 37 }, { 154.0f, 278.0f });
+    plate (g, image (BinaryData::compressor_badge_png, BinaryData::compressor_badge_pngSize), { 71, 1, 272, 35 }, { 685.0f, 279.0f });
+    plate (g, image (BinaryData::equalizer_badge_png, BinaryData::equalizer_badge_pngSize), { 5, 1, 323, 43 }, { 471.0f, 479.0f });
+
+    // The harmonics plate is cut off at its right end and the output plate at its left end;
+    // each is closed with a mirrored copy of its other end.
+    const auto harmonics = image (BinaryData::harmonics_badge_png, BinaryData::harmonics_badge_pngSize);
+    plate (g, harmonics, { 7, 1, 216, 38 }, { 199.0f, 814.0f });
+    mirroredCap (g, harmonics, { 7, 1, 36, 38 }, 412.0f, 815.0f);
+
+    plate (g, image (BinaryData::saturation_badge_png, BinaryData::saturation_badge_pngSize), { 4, 1, 271, 36 }, { 770.0f, 816.0f });
+
+    const auto output = image (BinaryData::output_badge_png, BinaryData::output_badge_pngSize);
+    plate (g, output, { 0, 16, 225, 49 }, { 1267.0f, 91.0f });
+    mirroredCap (g, output, { 191, 16, 34, 49 }, 1255.0f, 107.0f);
+}
+
+void Backplate::plate (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> source, juce::Point<float> origin)
+{
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (roundedRect (source.toFloat() + origin, 15.0f));
+    g.setOpacity (1.0f);
+    g.drawImageAt (picture, juce::roundToInt (origin.x), juce::roundToInt (origin.y));
+}
+
+void Backplate::mirroredCap (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> source, float x, float y)
+{
+    const auto width = static_cast<float> (source.getWidth());
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.reduceClipRegion (roundedRect ({ x, y, width, static_cast<float> (source.getHeight()) }, 15.0f));
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (picture.getClippedImage (source), juce::AffineTransform::scale (-1.0f, 1.0f).translated (x + width, y));
+}
+
+void Backplate::range (juce::Graphics& g, float cx, float y, const char* low, const char* high, float spread)
+{
+    g.setFont (serif (14.0f, true));
+    shadowedText (g, juce::String::fromUTF8 (low), { cx - spread - 30.0f, y, 60.0f, 18.0f }, juce::Justification::centred, kCream);
+    shadowedText (g, juce::String::fromUTF8 (high), { cx + spread - 30.0f, y, 60.0f, 18.0f }, juce::Justification::centred, kCream);
+}
+
+void Backplate::paintTicksAndRanges (juce::Graphics& g)
+{
+    const auto rangeOf = [&g] (const KnobScale& k) { range (g, k.cx, k.labelY, k.low, k.high, k.spread); };
+
+    for (const auto& k : kGateKnobs)
+        knobTicks (g, k.cx, k.cy);
+
+    for (const auto& k : kGateKnobs)
+        rangeOf (k);
+
+    for (const auto& k : kCompressorKnobs)
+        knobTicks (g, k.cx, k.cy);
+
+    rangeOf (kCompressorKnobs[0]);
+    rangeOf (kCompressorKnobs[1]);
+
+    // The ratio's midpoint, between "1:1" and "10:1".
+    g.setFont (serif (12.0f, true));
+    shadowedText (g, "2:1", { 718.0f, 440.0f, 40.0f, 18.0f }, juce::Justification::centred, kCream.withAlpha (0.75f));
+
+    for (size_t i = 2; i < kCompressorKnobs.size(); ++i)
+        rangeOf (kCompressorKnobs[i]);
+
+    // The equaliser's readouts name their ranges, so its knobs carry no labels here.
+    for (const auto& band : kBands)
+        for (const auto y : kBandRows)
+            knobTicks (g, band.cx, y);
+
+    for (const auto& k : kBottomKnobs)
+        knobTicks (g, k.cx, k.cy);
+
+    for (const size_t i : { 0u, 1u, 2u, 5u, 3u, 4u })
+        rangeOf (kBottomKnobs[i]);
+}
+
+void Backplate::paintOutput (juce::Graphics& g)
+{
+    // The well behind the bar meters.
+    const juce::Rectangle<float> well { 1248.0f, 183.0f, 82.0f, 727.0f };
+    g.setColour (kInk.withAlpha (0.92f));
+    g.fillRoundedRectangle (well, 6.0f);
+    g.setColour (kBrassDark);
+    g.drawRoundedRectangle (well, 6.0f, 3.0f);
+
+    g.setFont (serif (20.0f, true));
+    shadowedText (g, "L", { 1256.0f, 189.0f, 22.0f, 24.0f }, juce::Justification::centred, kCream);
+    shadowedText (g, "R", { 1299.0f, 189.0f, 22.0f, 24.0f }, juce::Justification::centred, kCream);
+
+    // Each mark sits on the first segment that its level lights.
+    g.setFont (serif (13.0f, true));
+
+    for (const auto mark : { 0, -3, -6, -9, -12, -18, -24, -33, -45, -57, -69 })
+    {
+        int k = 0;
+
+        while (k + 1 < kMeterSegments && segmentThreshold (k) < static_cast<float> (mark))
+            ++k;
+
+        const auto centre = 226.0f + 17.0f * static_cast<float> (kMeterSegments - 1 - k);
+        shadowedText (g, juce::String (mark), { 1214.0f, centre - 8.0f, 30.0f, 16.0f }, juce::Justification::centredRight, kCream);
+    }
+
+    g.setFont (serif (12.0f, true));
+    shadowedText (g, "dBFS", { 1209.0f, 898.0f, 40.0f, 16.0f }, juce::Justification::centredRight, kCream);
+
+    const juce::Rectangle<float> masterBox { 1355.0f, 184.0f, 148.0f, 30.0f };
+    g.setColour (kInk.withAlpha (0.92f));
+    g.fillRoundedRectangle (masterBox, 6.0f);
+    g.setColour (kBrass);
+    g.drawRoundedRectangle (masterBox, 6.0f, 1.8f);
+    g.setFont (serif (20.0f, true));
+    shadowedText (g, "MASTER", { 1355.0f, 186.0f, 148.0f, 26.0f }, juce::Justification::centred, kCream);
+
+    // The fader's slot: a brass plate that the rail is set into.
+    const juce::Rectangle<float> slot { 1354.0f, 222.0f, 150.0f, 668.0f };
+    g.setColour (juce::Colours::black.withAlpha (0.55f));
+    g.fillRoundedRectangle (slot.translated (2.0f, 3.0f), 8.0f);
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xffdcbc80), slot.getTopLeft(), juce::Colour (0xffa88248), slot.getBottomRight(), false));
+    g.fillRoundedRectangle (slot, 8.0f);
+    patina (g, { 1357.0f, 225.0f, 144.0f, 662.0f }, 91, 0.16f);
+    g.setColour (kBrassDark);
+    g.drawRoundedRectangle (slot, 8.0f, 3.0f);
+
+    screw (g, { 1367.0f, 233.0f }, 6.5f, 0.4f);
+    screw (g, { 1491.0f, 233.0f }, 6.5f, 1.9f);
+    screw (g, { 1491.0f, 879.0f }, 6.5f, 1.1f);
+
+    g.setOpacity (1.0f);
+    g.drawImage (image (BinaryData::fader_rail_png, BinaryData::fader_rail_pngSize), { 1385.0f, 236.0f, 36.0f, 640.0f },
+                 juce::RectanglePlacement::stretchToFit);
+
+    // The fader's dB scale, on the points that the cap travels through.
+    g.setColour (kInk);
+
+    for (size_t k = 0; k < fader::kY.size(); ++k)
+    {
+        const auto y = fader::kY[k];
+        g.fillRect (juce::Rectangle<float> (1447.0f, y - 1.2f, 14.0f, 2.4f));
+
+        if (k + 1 < fader::kY.size())
+            g.fillRect (juce::Rectangle<float> (1447.0f, (y + fader::kY[k + 1]) / 2.0f - 0.6f, 8.0f, 1.2f));
+
+        const auto last = k + 1 == fader::kY.size();
+        const auto db = juce::roundToInt (fader::kDb[k]);
+        const auto text = last ? juce::String (juce::CharPointer_UTF8 ("-\xe2\x88\x9e"))
+                               : (db > 0 ? "+" : "") + juce::String (db);
+
+        g.setFont (serif (! last && db == 0 ? 19.0f : 16.0f, true));
+        g.drawText (text, juce::Rectangle<float> (1463.0f, y - 10.0f, 38.0f, 20.0f), juce::Justification::centredLeft, false);
+    }
+
+    g.setFont (serif (15.0f, true));
+    shadowedText (g, "L", { 1256.0f, 910.0f, 22.0f, 18.0f }, juce::Justification::centred, kCream);
+    shadowedText (g, "R", { 1299.0f, 910.0f, 22.0f, 18.0f }, juce::Justification::centred, kCream);
+
+    g.setFont (serif (11.0f, true));
+    shadowedText (g, "PEAK  (click to reset)", { 1222.0f, 958.0f, 134.0f, 16.0f }, juce::Justification::centred, kCream.withAlpha (0.75f));
+    shadowedText (g, "MASTER dB", { 1366.0f, 928.0f, 130.0f, 16.0f }, juce::Justification::centred, kCream.withAlpha (0.75f));
+    shadowedText (g, "v" JucePlugin_VersionString, { 1366.0f, 966.0f, 130.0f, 14.0f }, juce::Justification::centred, kCream.withAlpha (0.45f));
 }
 
 } // namespace cvn

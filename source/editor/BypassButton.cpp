@@ -2,6 +2,8 @@
 
 #include "Palette.h"
 
+#include <BinaryData.h>
+
 namespace cvn
 {
 
@@ -11,18 +13,15 @@ BypassButton::~BypassButton() = default;
 
 void BypassButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
-    auto r = getLocalBounds().toFloat().reduced (4.0f);
+    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    if (down)
-        r.translate (0.0f, 1.0f);
+    const auto image = getToggleState()
+                         ? juce::ImageCache::getFromMemory (BinaryData::bypass_engaged_png, BinaryData::bypass_engaged_pngSize)
+                         : juce::ImageCache::getFromMemory (BinaryData::bypass_normal_png, BinaryData::bypass_normal_pngSize);
 
-    g.setColour (getToggleState() ? kRed : kEnamel);
-    g.fillRoundedRectangle (r, 8.0f);
-    g.setColour (kBrass);
-    g.drawRoundedRectangle (r, 8.0f, 1.4f);
-    g.setColour (kCream);
-    g.setFont (serif (20.0f, true));
-    g.drawText ("BYPASS", r, juce::Justification::centred, false);
+    // A held button sinks by a pixel into its bezel.
+    g.drawImage (image, getLocalBounds().toFloat().translated (0.0f, down ? 1.0f : 0.0f),
+                 juce::RectanglePlacement::stretchToFit);
 
     if (highlighted || hasKeyboardFocus (false))
     {

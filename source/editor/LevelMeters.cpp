@@ -1,6 +1,9 @@
 #include "LevelMeters.h"
 
+#include "ControlPaint.h"
 #include "Palette.h"
+
+#include <BinaryData.h>
 
 #include <cmath>
 
@@ -64,43 +67,63 @@ void LevelMeters::mouseDown (const juce::MouseEvent&)
     repaint();
 }
 
+float segmentThreshold (int index) noexcept
+{
+    // 3 dB steps down at the floor, 1.5 dB through the middle, 1 dB over the top 18 dB where mixing happens.
+    if (index <= 12)
+        return -69.0f + 3.0f * static_cast<float> (index);
+
+    if (index <= 20)
+        return -30.0f + 1.5f * static_cast<float> (index - 13);
+
+    return -18.0f + static_cast<float> (index - 21);
+}
+
 void LevelMeters::paint (juce::Graphics& g)
 {
-    // Segment columns of 40 segments from -69 dB at the bottom (y 681) to 0 dB at the top (y 4).
-    auto yFor = [] (float db) { return juce::jmap (juce::jlimit (-69.0f, 0.0f, db), -69.0f, 0.0f, 681.0f, 4.0f); };
+    const auto image = [] (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); };
+    const auto green = image (BinaryData::meter_segment_green_png, BinaryData::meter_segment_green_pngSize);
+    const auto yellow = image (BinaryData::meter_segment_yellow_png, BinaryData::meter_segment_yellow_pngSize);
+    const auto red = image (BinaryData::meter_segment_red_png, BinaryData::meter_segment_red_pngSize);
+    const auto off = image (BinaryData::meter_segment_off_png, BinaryData::meter_segment_off_pngSize);
 
-    auto column = [&] (float x, float level, float peak)
+    // Thresholds are compared with a thousandth of a dB of slack, so a level sitting exactly on a
+    // threshold lights its segment despite rounding on the way in.
+    constexpr float slack = 0.001f;
+
+    const auto column = [&] (int x, float level, float peak)
     {
-        g.setColour (kInk.brighter (0.1f));
-        g.fillRect (x, 4.0f, 22.0f, 677.0f);
+        auto peakIndex = -1;
 
-        if (level > -69.0f)
-        {
-            g.setColour (juce::Colour (0xff4fc04a));
-            g.fillRect (juce::Rectangle<float>::leftTopRightBottom (x, yFor (level), x + 22.0f, 681.0f));
-        }
+        for (int i = 0; i < kMeterSegments; ++i)
+            if (peak >= segmentThreshold (i) - slack)
+                peakIndex = i;
 
-        if (peak > -69.0f)
+        g.setOpacity (1.0f);
+
+        for (int i = 0; i < kMeterSegments; ++i)
         {
-            g.setColour (kAmber);
-            g.fillRect (x, yFor (peak) - 1.5f, 22.0f, 3.0f);
+            const auto t = segmentThreshold (i);
+            const auto& lit = t >= -2.0f ? red : t >= -12.0f ? yellow : green;
+            const auto on = level >= t - slack || i == peakIndex;
+            g.drawImageAt (on ? lit : off, x, 667 - 17 * i);
         }
     };
 
-    column (42.0f, levelL, peakL);
-    column (85.0f, levelR, peakR);
+    column (42, levelL, peakL);
+    column (85, levelR, peakR);
 
     const juce::Rectangle<float> box { 34.0f, 716.0f, 80.0f, 24.0f };
+    const auto over = heldMax > 0.0f;
+
     g.setColour (kInk);
     g.fillRoundedRectangle (box, 4.0f);
-    g.setColour (heldMax > 0.0f ? juce::Colour (0xffff5a3c) : kBrass);
-    g.drawRoundedRectangle (box, 4.0f, heldMax > 0.0f ? 2.0f : 1.2f);
+    g.setColour (over ? juce::Colour (0xffff5a3c) : kBrass);
+    g.drawRoundedRectangle (box, 4.0f, over ? 2.0f : 1.2f);
 
-    const auto text = heldMax <= -119.0f ? juce::String ("-inf")
-                                         : (heldMax > 0.0f ? "+" : "") + juce::String (heldMax, 1);
-    g.setColour (heldMax > 0.0f ? juce::Colour (0xffff8a70) : kAmber);
+    const auto text = heldMax <= -119.0f ? juce::String ("-inf") : (over ? "+" : "") + juce::String (heldMax, 1);
     g.setFont (serif (15.0f, true));
-    g.drawText (text, box, juce::Justification::centred, false);
+    controlpaint::shadowedText (g, text, box, juce::Justification::centred, over ? juce::Colour (0xffff8a70) : kAmber);
 }
 
 } // namespace cvn

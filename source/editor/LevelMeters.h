@@ -5,6 +5,13 @@
 namespace cvn
 {
 
+/** Segments per output meter column, index 0 at the bottom. */
+inline constexpr int kMeterSegments = 40;
+
+/** The level in dB at which output meter segment `index` (0 = bottom, 39 = top) lights; the
+    faceplate prints its dB marks beside the same segments. */
+float segmentThreshold (int index) noexcept;
+
 /** The output peak meters: falling bars, held peaks per channel and a held maximum that a click resets. */
 class LevelMeters final : public juce::Component,
                           public juce::SettableTooltipClient

@@ -1,5 +1,6 @@
 #include "Readout.h"
 
+#include "ControlPaint.h"
 #include "Palette.h"
 
 namespace cvn
@@ -38,10 +39,10 @@ void Readout::paint (juce::Graphics& g)
         g.drawRoundedRectangle (r.reduced (0.8f), 4.5f, 1.4f);
     }
 
+    // A live value glows amber; an idle caption reads like the engraving around it.
     const auto showsValue = slider != nullptr && (hot || boxed);
     g.setFont (serif (fontHeight, true));
-    g.setColour (showsValue ? kAmber : kCream);
-    g.drawText (displayedText(), r, juce::Justification::centred, false);
+    controlpaint::shadowedText (g, displayedText(), r, juce::Justification::centred, showsValue ? kAmber : kCream);
 }
 
 } // namespace cvn

@@ -2,6 +2,10 @@
 
 #include "Palette.h"
 
+#include <BinaryData.h>
+
+#include <cmath>
+
 namespace cvn
 {
 
@@ -14,13 +18,22 @@ VuMeter::~VuMeter() = default;
 
 void VuMeter::paint (juce::Graphics& g)
 {
+    // The face, scale and housing are the faceplate's; the needle and its hub are drawn here.
     const juce::Point<float> pivot { 210.0f, 171.0f };
     const auto a = juce::degreesToRadians (needleAngle);
     const juce::Point<float> u { std::cos (a), std::sin (a) };
 
+    // A short counterweight tail, a stiff inner shaft and a fine pointer.
+    juce::Path needle;
+    needle.addLineSegment ({ pivot - u * 8.0f, pivot + u * 70.0f }, 3.4f);
+    needle.addLineSegment ({ pivot + u * 69.0f, pivot + u * 134.0f }, 1.7f);
+
+    g.setColour (juce::Colours::black.withAlpha (0.22f));
+    g.fillPath (needle, juce::AffineTransform::translation (3.0f, 3.0f));
     g.setColour (kInk);
-    g.drawLine ({ pivot - u * 8.0f, pivot + u * 134.0f }, 2.0f);
-    g.fillEllipse (juce::Rectangle<float> (26.0f, 26.0f).withCentre (pivot));
+    g.fillPath (needle);
+
+    screw (g, pivot, 13.0f, 0.9f);
 }
 
 GateLamp::GateLamp()
@@ -32,8 +45,9 @@ GateLamp::~GateLamp() = default;
 
 void GateLamp::paint (juce::Graphics& g)
 {
-    g.setColour (isOpen ? juce::Colour (0xff5dff6a) : juce::Colour (0xff1d3a20));
-    g.fillEllipse (getLocalBounds().toFloat().reduced (8.0f, 6.0f));
+    g.drawImageAt (isOpen ? juce::ImageCache::getFromMemory (BinaryData::gate_led_on_png, BinaryData::gate_led_on_pngSize)
+                          : juce::ImageCache::getFromMemory (BinaryData::gate_led_off_png, BinaryData::gate_led_off_pngSize),
+                   0, 0);
 }
 
 } // namespace cvn

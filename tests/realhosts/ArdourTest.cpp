@@ -57,6 +57,10 @@ namespace
                                               { "XDG_CACHE_HOME", home.getChildFile (".cache") },
                                               { "XDG_DATA_HOME", home.getChildFile (".local/share") } })
                 setenv (name, path.getFullPathName().toRawUTF8(), 1);
+
+            // Without DISPLAY the plug-in's framework tries display :0, where another program's
+            // X server may come and go; sessions are headless, so point it at one that is never there.
+            setenv ("DISPLAY", ":32767", 1);
         }
 
         /** Runs the scanner on the bundle; ardour7-lua only loads modules the scanner has cached. */
@@ -289,9 +293,10 @@ TEST_P (ArdourSession, RendersAlignedAndComesBackTheSameAfterReopening)
     }
     else
     {
+        // The same processor run offline on the same values: the host adds nothing, sample for sample.
         const std::atomic<bool> never { false };
         const auto offline = render::renderOffline (reference, input, kRate, kBlock, false, {}, never);
-        EXPECT_LE (maxDifference (offline.output, out.samples), 1e-6);
+        EXPECT_EQ (maxDifference (offline.output, out.samples), 0.0);
         EXPECT_GT (maxDifference (input, out.samples), 0.01);
     }
 

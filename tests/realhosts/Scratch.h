@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
 #include <map>
 #include <optional>
+
+extern char** environ;
 
 namespace cvn::test
 {
@@ -39,21 +47,38 @@ struct ProcessResult
     juce::String output; // standard output and error together
 };
 
-/** Runs a program to its end in `folder`, bounded by `seconds`, in the current environment. */
+/** Runs a program to its end in `folder`, bounded by `seconds`, in the current environment,
+    with no standard input. Output goes through a file, so nothing is lost to a full pipe. */
 inline ProcessResult runProcess (const juce::StringArray& command, const juce::File& folder, int seconds = 120)
 {
     juce::StringArray args { "env", "-C", folder.getFullPathName(), "timeout", "-k", "10", juce::String (seconds) };
     args.addArray (command);
-    juce::ChildProcess process;
+    std::vector<std::string> storage;
+    for (const auto& a : args)
+        storage.push_back (a.toStdString());
+    std::vector<char*> argv;
+    for (auto& a : storage)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+
+    const auto log = juce::File::createTempFile (".log");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
     ProcessResult result;
-    if (! process.start (args, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    pid_t pid = 0;
+    if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
     {
-        result.output = "cannot start " + args.joinIntoString (" ");
-        return result;
+        int status = 0;
+        while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
+        result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
-    result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (10000);
-    result.exitCode = static_cast<int> (process.getExitCode());
+    posix_spawn_file_actions_destroy (&actions);
+    result.output = log.loadFileAsString();
+    log.deleteFile();
     return result;
 }
 

@@ -62,7 +62,7 @@ juce::AudioBuffer<float> demoSignal (double sampleRate, double seconds)
         // Chord from the second bar: slow swell, then held until the music stops.
         const auto chordTime = t - 4.0 * kBeat;
         const auto swell = chordTime < 0.0 ? 0.0 : std::min (1.0, chordTime / 0.6);
-        const auto release = playing ? 1.0 : envelope (t - musicEnd, 6.0);
+        const auto release = playing ? 1.0 : envelope (t - musicEnd, 10.0);
         double left = 0.0, right = 0.0;
         for (const auto f : kChord)
         {
@@ -72,8 +72,8 @@ juce::AudioBuffer<float> demoSignal (double sampleRate, double seconds)
         const auto chordGain = 0.035 * swell * release;
 
         const auto floor = 0.0005 * noise; // about -66 dBFS of room noise
-        mix.setSample (0, i, kick + 0.9 * snare + 0.6 * hat + bass + chordGain * left + floor);
-        mix.setSample (1, i, kick + snare + hat + bass + chordGain * right - floor);
+        mix.setSample (0, i, release * (kick + 0.9 * snare + 0.6 * hat + bass) + chordGain * left + floor);
+        mix.setSample (1, i, release * (kick + snare + hat + bass) + chordGain * right - floor);
     }
 
     // Short fades at both ends, then a -3 dBFS peak.

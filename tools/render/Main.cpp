@@ -146,6 +146,10 @@ namespace
 
     int run (const juce::StringArray& args)
     {
+        // An interruption stops the render at the next block, before anything is written.
+        std::signal (SIGINT, onSignal);
+        std::signal (SIGTERM, onSignal);
+
         juce::String error;
         bool help = false;
         const auto parsed = parseOptions (args, error, help);
@@ -222,8 +226,6 @@ namespace
             return kFileError;
         }
 
-        std::signal (SIGINT, onSignal);
-        std::signal (SIGTERM, onSignal);
         ProgressBar bar;
         auto result = renderOffline (processor, input.samples, input.sampleRate, options.blockSize, options.keepLatency,
                                      [&bar] (double fraction) { bar.update (fraction); }, interrupted);

@@ -54,7 +54,8 @@ juce::String usage()
            "                     of the input\n"
            "  --report           print levels, gain reduction, gate time and speed at the end\n"
            "\n"
-           "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error.\n";
+           "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error,\n"
+           "130 interrupted.\n";
 }
 
 std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error, bool& help)
@@ -62,145 +63,95 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
     Options options;
     help = false;
 
+    auto fail = [&error] (const juce::String& message) -> std::optional<Options>
+    {
+        error = message;
+        return std::nullopt;
+    };
+
     for (int i = 0; i < args.size(); ++i)
     {
-        const auto& arg = args[i];
-
         // "--name value" and "--name=value" are both accepted.
-        auto name = arg;
-        juce::String value;
-        bool hasValue = false;
-        if (arg.startsWith ("--") && arg.containsChar ('='))
-        {
-            name = arg.upToFirstOccurrenceOf ("=", false, false);
-            value = arg.fromFirstOccurrenceOf ("=", false, false);
-            hasValue = true;
-        }
+        const auto& arg = args[i];
+        const auto joined = arg.startsWith ("--") && arg.containsChar ('=');
+        const auto name = joined ? arg.upToFirstOccurrenceOf ("=", false, false) : arg;
 
-        auto takeValue = [&]() -> bool
-        {
-            if (hasValue)
-                return true;
-            if (i + 1 >= args.size())
-            {
-                error = name + " needs a value";
-                return false;
-            }
-            value = args[++i];
-            return true;
-        };
+        bool* const flag = name == "--bypass"         ? &options.bypass
+                         : name == "--keep-latency"   ? &options.keepLatency
+                         : name == "--report"         ? &options.report
+                                                      : nullptr;
+        juce::File* const file = name == "--in"         ? &options.input
+                               : name == "--out"        ? &options.output
+                               : name == "--state"      ? &options.state
+                               : name == "--save-state" ? &options.saveState
+                                                        : nullptr;
+        const auto takesValue = file != nullptr || name == "--set" || name == "--block" || name == "--bits"
+                             || name == "--rate" || name == "--seconds";
 
         if (name == "--help" || name == "-h")
         {
             help = true;
             return std::nullopt;
         }
-        if (name == "--bypass" || name == "--keep-latency" || name == "--report")
+        if (flag != nullptr)
         {
-            if (hasValue)
-            {
-                error = name + " takes no value";
-                return std::nullopt;
-            }
-            (name == "--bypass" ? options.bypass : name == "--report" ? options.report : options.keepLatency) = true;
+            if (joined)
+                return fail (name + " takes no value");
+            *flag = true;
             continue;
         }
+        if (! takesValue)
+            return fail ("unknown option \"" + arg + "\"");
 
-        if (name == "--set")
+        if (! joined && i + 1 >= args.size())
+            return fail (name + " needs a value");
+        const auto value = joined ? arg.fromFirstOccurrenceOf ("=", false, false) : args[++i];
+
+        if (file != nullptr)
         {
-            if (! takeValue())
-                return std::nullopt;
+            if (value.isEmpty())
+                return fail (name + " needs a file name");
+            *file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        }
+        else if (name == "--set")
+        {
             if (! value.containsChar ('=') || value.startsWithChar ('='))
-            {
-                error = "--set takes ID=TEXT, not \"" + value + "\"";
-                return std::nullopt;
-            }
+                return fail ("--set takes ID=TEXT, not \"" + value + "\"");
             options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            value.fromFirstOccurrenceOf ("=", false, false).trim());
-            continue;
         }
-
-        if (name == "--in" || name == "--out" || name == "--state" || name == "--save-state")
+        else if (name == "--block")
         {
-            if (! takeValue())
-                return std::nullopt;
-            if (value.isEmpty())
-            {
-                error = name + " needs a file name";
-                return std::nullopt;
-            }
-            const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
-            (name == "--in" ? options.input : name == "--out" ? options.output
-                                             : name == "--state" ? options.state
-                                                                 : options.saveState) = file;
-            continue;
-        }
-
-        if (name == "--block")
-        {
-            if (! takeValue())
-                return std::nullopt;
             const auto n = wholeInteger (value);
             if (! n || *n < 1 || *n > 65536)
-            {
-                error = "--block takes a whole number of samples from 1 to 65536, not \"" + value + "\"";
-                return std::nullopt;
-            }
+                return fail ("--block takes a whole number of samples from 1 to 65536, not \"" + value + "\"");
             options.blockSize = *n;
-            continue;
         }
-
-        if (name == "--bits")
+        else if (name == "--bits")
         {
-            if (! takeValue())
-                return std::nullopt;
             const auto n = wholeInteger (value);
             if (! n || (*n != 16 && *n != 24 && *n != 32))
-            {
-                error = "--bits takes 16, 24 or 32, not \"" + value + "\"";
-                return std::nullopt;
-            }
+                return fail ("--bits takes 16, 24 or 32, not \"" + value + "\"");
             options.bits = *n;
-            continue;
         }
-
-        if (name == "--rate")
+        else if (name == "--rate")
         {
-            if (! takeValue())
-                return std::nullopt;
             const auto hz = wholeNumber (value);
             if (! hz || *hz < 8000.0 || *hz > 768000.0)
-            {
-                error = "--rate takes a sample rate from 8000 to 768000 Hz, not \"" + value + "\"";
-                return std::nullopt;
-            }
+                return fail ("--rate takes a sample rate from 8000 to 768000 Hz, not \"" + value + "\"");
             options.rate = *hz;
-            continue;
         }
-
-        if (name == "--seconds")
+        else // --seconds
         {
-            if (! takeValue())
-                return std::nullopt;
-            const auto s = wholeNumber (value);
-            if (! s || *s <= 0.0 || *s > 3600.0)
-            {
-                error = "--seconds takes a length above 0 and up to 3600, not \"" + value + "\"";
-                return std::nullopt;
-            }
-            options.seconds = *s;
-            continue;
+            const auto seconds = wholeNumber (value);
+            if (! seconds || *seconds <= 0.0 || *seconds > 3600.0)
+                return fail ("--seconds takes a length above 0 and up to 3600, not \"" + value + "\"");
+            options.seconds = *seconds;
         }
-
-        error = "unknown option \"" + arg + "\"";
-        return std::nullopt;
     }
 
     if (options.rate && options.input != juce::File())
-    {
-        error = "--rate sets the demo signal's rate; an input file is rendered at its own rate";
-        return std::nullopt;
-    }
+        return fail ("--rate sets the demo signal's rate; an input file is rendered at its own rate");
 
     return options;
 }
