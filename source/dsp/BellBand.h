@@ -93,19 +93,7 @@ struct BellBand
         const auto channels = static_cast<size_t> (std::clamp (numChannels, 0, 2));
 
         for (size_t c = 0; c < channels; ++c)
-        {
-            auto& z = state[c];
-            const auto in = x[c];
-            const auto out = coeffs.b0 * in + z[0];
-            const auto z1 = coeffs.b1 * in - coeffs.a1 * out + z[1];
-            const auto z2 = coeffs.b2 * in - coeffs.a2 * out;
-            // Both states rest together: flushing one alone lets a cut's poles near z = 1
-            // push the other back up, cycling just above the threshold and never reaching silence.
-            const auto rest = std::abs (z1) < 1e-25 && std::abs (z2) < 1e-25;
-            z[0] = rest ? 0.0 : z1;
-            z[1] = rest ? 0.0 : z2;
-            x[c] = out;
-        }
+            x[c] = filterSample (coeffs, state[c].data(), x[c]);
     }
 };
 

@@ -6,23 +6,6 @@ namespace cvn
 {
 namespace
 {
-    /** One transposed direct form II step with the engine's flush of tiny states.
-
-        The two states are flushed together: flushing one alone drops its term from the
-        recursion, and a section with real poles close to z = 1 (the inverse tone bell at low
-        tones) is pushed back up by that, cycling just above the threshold forever instead of
-        coming to rest, so silence would never reach exact zeros. */
-    double filter (const BiquadCoeffs& c, double* z, double x) noexcept
-    {
-        const auto y = c.b0 * x + z[0];
-        const auto z1 = c.b1 * x - c.a1 * y + z[1];
-        const auto z2 = c.b2 * x - c.a2 * y;
-        const auto rest = std::abs (z1) < 1e-25 && std::abs (z2) < 1e-25;
-        z[0] = rest ? 0.0 : z1;
-        z[1] = rest ? 0.0 : z2;
-        return y;
-    }
-
     bool silent (const ColourChannel& ch) noexcept
     {
         return ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0
@@ -221,11 +204,11 @@ void ColourStage::render (double* frame, int n, const Amounts& a, bool active) n
 
 double ColourStage::saturate (ColourChannel& ch, double v) const noexcept
 {
-    const auto a = filter (emphasisShelf, ch.shelf, v);
-    const auto b = filter (toneBell, ch.bell, a);
+    const auto a = filterSample (emphasisShelf, ch.shelf, v);
+    const auto b = filterSample (toneBell, ch.bell, a);
     const auto s = shaper (b * driveGain) / driveGain * levelMatchGain;
-    const auto e = filter (inverseToneBell, ch.inverseBell, s);
-    return filter (inverseShelf, ch.inverseShelf, e);
+    const auto e = filterSample (inverseToneBell, ch.inverseBell, s);
+    return filterSample (inverseShelf, ch.inverseShelf, e);
 }
 
 double ColourStage::blockDc (ColourChannel& ch, double dd) const noexcept

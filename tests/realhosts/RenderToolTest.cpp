@@ -203,6 +203,50 @@ TEST_F (RenderTool, RendersTheBuiltInDemoWithNothingElse)
     }
 }
 
+TEST_F (RenderTool, SnapshotShowsTheFaceplateWithLiveMetersAtTheAskedWidth)
+{
+    // Faceplate pixels: the centres of a segment in each meter column, and the step between segments.
+    const auto segmentCentre = [] (int column, int segment) { return juce::Point<int> (1267 + 43 * column, 889 - 17 * segment); };
+    const auto near = [] (juce::Colour a, juce::Colour b, int tolerance)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= tolerance && std::abs (a.getGreen() - b.getGreen()) <= tolerance
+            && std::abs (a.getBlue() - b.getBlue()) <= tolerance;
+    };
+    const juce::Colour enamel { 0xff113f3c }, unlit { 0xff28211b };
+
+    for (const auto width : { 768, 2304 })
+    {
+        SCOPED_TRACE (width);
+        const auto result = tool ({ "--snapshot", "editor.png", "--width", juce::String (width), "--seconds", "4" });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+        EXPECT_EQ (scratch.listing(), juce::StringArray { "editor.png" }) << "a picture alone writes no audio";
+
+        const auto image = juce::ImageFileFormat::loadFrom (scratch / "editor.png");
+        ASSERT_TRUE (image.isValid());
+        EXPECT_EQ (image.getWidth(), width);
+        EXPECT_EQ (image.getHeight(), width * 2 / 3);
+
+        const auto scale = width / 1536.0;
+        const auto at = [&] (juce::Point<int> face) { return image.getPixelAt (juce::roundToInt (face.x * scale), juce::roundToInt (face.y * scale)); };
+
+        // The demo peaks at -3 dBFS: each column lit from the floor up through the mixing range, never the top.
+        for (int column = 0; column < 2; ++column)
+        {
+            int lit = 0;
+            while (lit < 40 && ! near (at (segmentCentre (column, lit)), unlit, 24))
+                ++lit;
+            EXPECT_GE (lit, 24) << "column " << column;
+            EXPECT_TRUE (near (at (segmentCentre (column, 39)), unlit, 24)) << "column " << column;
+        }
+
+        int enamelPixels = 0;
+        for (int y = 0; y < image.getHeight(); y += 4)
+            for (int x = 0; x < image.getWidth(); x += 4)
+                enamelPixels += near (image.getPixelAt (x, y), enamel, 16) ? 1 : 0;
+        EXPECT_GT (enamelPixels, image.getWidth() * image.getHeight() / 16 / 10) << "under a tenth of the faceplate is enamel";
+    }
+}
+
 TEST_F (RenderTool, RefusesBadRequestsAndWritesNothing)
 {
     const auto input = testSignal (2, 48000.0, 0.5);
@@ -233,6 +277,11 @@ TEST_F (RenderTool, RefusesBadRequestsAndWritesNothing)
         { { "--in", "in.wav", "--out", "out.wav", "--bits", "20" }, 2, { "--bits" } },
         { { "--in", "in.wav", "--out", "out.wav", "--rate", "96000" }, 2, { "--rate" } },
         { { "--in", "in.wav", "--out", "out.wav", "--gain", "3" }, 2, { "--gain" } },
+        { { "--snapshot", "editor.png", "--width", "767" }, 2, { "--width", "768", "2304" } },
+        { { "--snapshot", "editor.png", "--width", "2305" }, 2, { "--width" } },
+        { { "--in", "in.wav", "--out", "out.wav", "--width", "1152" }, 2, { "--snapshot" } },
+        { { "--in", "in.wav", "--snapshot", "in.wav" }, 2, { "in.wav" } },
+        { { "--in", "in.wav", "--snapshot", "no/such/folder/editor.png" }, 1, { "no/such/folder" } },
     };
     for (const auto& c : cases)
     {

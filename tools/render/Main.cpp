@@ -6,6 +6,7 @@
 #include "OfflineRender.h"
 #include "Options.h"
 #include "ParameterLayout.h"
+#include "Snapshot.h"
 #include "State.h"
 
 #include <atomic>
@@ -164,6 +165,8 @@ namespace
             return kUsageError;
         }
         auto options = *parsed;
+        // A picture alone is what --snapshot asks for; the audio only when named as well.
+        const auto writeAudio = options.snapshot == juce::File() || options.output != juce::File();
         if (options.output == juce::File())
             options.output = defaultOutput (options);
 
@@ -176,6 +179,12 @@ namespace
         if (sameFile (options.output, options.saveState) || sameFile (options.output, options.state))
         {
             fail ("the output and the state file are the same file: " + options.output.getFullPathName());
+            return kUsageError;
+        }
+        if (sameFile (options.snapshot, options.input) || sameFile (options.snapshot, options.state)
+            || sameFile (options.snapshot, options.saveState) || (writeAudio && sameFile (options.snapshot, options.output)))
+        {
+            fail ("the snapshot would overwrite another file of this run: " + options.snapshot.getFullPathName());
             return kUsageError;
         }
 
@@ -219,8 +228,9 @@ namespace
             input.samples = demoSignal (input.sampleRate, options.seconds.value_or (8.0));
         }
 
-        if (! canWrite (options.output, error)
-            || (options.saveState != juce::File() && ! canWrite (options.saveState, error)))
+        if ((writeAudio && ! canWrite (options.output, error))
+            || (options.saveState != juce::File() && ! canWrite (options.saveState, error))
+            || (options.snapshot != juce::File() && ! canWrite (options.snapshot, error)))
         {
             fail (error);
             return kFileError;
@@ -236,7 +246,15 @@ namespace
             return kInterrupted;
         }
 
-        if (! writeWav (options.output, result.output, input.sampleRate, options.bits, error))
+        if (writeAudio && ! writeWav (options.output, result.output, input.sampleRate, options.bits, error))
+        {
+            fail (error);
+            return kFileError;
+        }
+        juce::Image picture;
+        if (options.snapshot != juce::File())
+            picture = snapshotEditor (processor, input.samples, input.sampleRate, options.blockSize, options.width);
+        if (options.snapshot != juce::File() && ! writePng (options.snapshot, picture, error))
         {
             fail (error);
             return kFileError;
@@ -253,7 +271,11 @@ namespace
         }
 
         const auto seconds = input.samples.getNumSamples() / input.sampleRate;
-        std::cout << "corvane-render: wrote " << options.output.getFullPathName() << "\n";
+        if (writeAudio)
+            std::cout << "corvane-render: wrote " << options.output.getFullPathName() << "\n";
+        if (options.snapshot != juce::File())
+            std::cout << "corvane-render: wrote " << options.snapshot.getFullPathName() << " (" << picture.getWidth() << " x "
+                      << picture.getHeight() << ")\n";
         if (options.saveState != juce::File())
             std::cout << "corvane-render: saved the settings to " << options.saveState.getFullPathName() << "\n";
 

@@ -34,6 +34,7 @@ juce::String usage()
     return "usage: corvane-render [--in FILE] [--out FILE] [--set ID=TEXT]... [--state FILE]\n"
            "                      [--save-state FILE] [--bypass] [--keep-latency] [--bits 16|24|32]\n"
            "                      [--block N] [--rate HZ] [--seconds S] [--report]\n"
+           "                      [--snapshot FILE] [--width W]\n"
            "\n"
            "Renders an audio file (WAV or AIFF, mono or stereo) through the channel strip and\n"
            "writes a WAV file at the input's rate and channel count. Without --in it renders a\n"
@@ -53,6 +54,11 @@ juce::String usage()
            "  --seconds S        length of the demo signal (default 8), or at most S seconds\n"
            "                     of the input\n"
            "  --report           print levels, gain reduction, gate time and speed at the end\n"
+           "  --snapshot FILE    write the editor as a PNG picture, its meters showing the\n"
+           "                     loudest moment of the audio; the WAV is then written only\n"
+           "                     when --out is given\n"
+           "  --width W          the picture's width in pixels, 768 to 2304 (default 1152);\n"
+           "                     the height is two thirds of it\n"
            "\n"
            "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error,\n"
            "130 interrupted.\n";
@@ -62,6 +68,7 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
 {
     Options options;
     help = false;
+    bool widthGiven = false;
 
     auto fail = [&error] (const juce::String& message) -> std::optional<Options>
     {
@@ -84,9 +91,10 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                                : name == "--out"        ? &options.output
                                : name == "--state"      ? &options.state
                                : name == "--save-state" ? &options.saveState
+                               : name == "--snapshot"   ? &options.snapshot
                                                         : nullptr;
         const auto takesValue = file != nullptr || name == "--set" || name == "--block" || name == "--bits"
-                             || name == "--rate" || name == "--seconds";
+                             || name == "--rate" || name == "--seconds" || name == "--width";
 
         if (name == "--help" || name == "-h")
         {
@@ -141,6 +149,15 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                 return fail ("--rate takes a sample rate from 8000 to 768000 Hz, not \"" + value + "\"");
             options.rate = *hz;
         }
+        else if (name == "--width")
+        {
+            // Refused rather than clamped: a picture of another size than asked for is a surprise.
+            const auto n = wholeInteger (value);
+            if (! n || *n < 768 || *n > 2304)
+                return fail ("--width takes a whole number of pixels from 768 to 2304, not \"" + value + "\"");
+            options.width = *n;
+            widthGiven = true;
+        }
         else // --seconds
         {
             const auto seconds = wholeNumber (value);
@@ -152,6 +169,9 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
 
     if (options.rate && options.input != juce::File())
         return fail ("--rate sets the demo signal's rate; an input file is rendered at its own rate");
+
+    if (widthGiven && options.snapshot == juce::File())
+        return fail ("--width sets the width of the --snapshot picture; give --snapshot FILE too");
 
     return options;
 }

@@ -24,6 +24,8 @@ struct Options
     std::optional<double> rate;    // demo only
     std::optional<double> seconds; // demo length, or how much of the input to render
     int bits = 32;                 // 32 is floating point
+    juce::File snapshot;           // none: no picture of the editor
+    int width = 1152;              // the editor's width in the picture
 };
 
 /** Parses the arguments after the program name. Returns the options, or nothing with
