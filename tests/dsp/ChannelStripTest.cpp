@@ -1,4 +1,5 @@
 #include "ChannelStrip.h"
+#include "StripTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,19 +16,7 @@ namespace
 {
     constexpr int kDelay = ChannelStrip::kLatency;
 
-    Parameters neutral()
-    {
-        Parameters p;
-        p.gateRange = 0.0;
-        p.compRatio = 1.0;
-        p.compMakeup = 0.0;
-        for (auto& band : p.eq)
-            band.gain = 0.0;
-        p.harmonicsMix = 0.0;
-        p.satMix = 0.0;
-        p.masterLevel = 0.0;
-        return p;
-    }
+    using test::neutral;
 
     std::vector<double> noise (size_t length, unsigned seed, double amplitude = 0.5)
     {

@@ -4,6 +4,7 @@
 
 #include "ChannelStrip.h"
 #include "ColourStage.h"
+#include "StripTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -20,7 +21,9 @@ namespace cvn
 {
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
+    using test::amplitudeAt;
+    using test::kPi;
+    using test::sine;
 
     struct Settings
     {
@@ -47,28 +50,6 @@ namespace
         for (auto& sample : x)
             stage.process (&sample, 1, depth);
         return x;
-    }
-
-    std::vector<double> sine (double frequency, double amplitude, double fs, size_t length, double phase = 0.0)
-    {
-        std::vector<double> x (length);
-        for (size_t i = 0; i < length; ++i)
-            x[i] = amplitude * std::sin (2.0 * kPi * frequency * static_cast<double> (i) / fs + phase);
-        return x;
-    }
-
-    /** Amplitude of a whole-hertz component in one second of `y` from `start`, by projection. */
-    double amplitudeAt (const std::vector<double>& y, size_t start, double frequency, double fs)
-    {
-        double s = 0.0, c = 0.0;
-        const auto n = static_cast<size_t> (fs);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto phase = 2.0 * kPi * frequency * static_cast<double> (i) / fs;
-            s += y[start + i] * std::sin (phase);
-            c += y[start + i] * std::cos (phase);
-        }
-        return 2.0 / static_cast<double> (n) * std::sqrt (s * s + c * c);
     }
 
     /** Magnitudes of the first half of an in-place radix-2 FFT. */

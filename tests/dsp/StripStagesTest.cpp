@@ -1,6 +1,7 @@
 // The stages as the strip runs them: rendered responses against the design, and the published meters.
 
 #include "ChannelStrip.h"
+#include "StripTestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,29 +12,9 @@ namespace cvn
 {
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
-
-    Parameters neutral()
-    {
-        Parameters p;
-        p.harmonicsMix = 0.0;
-        p.satMix = 0.0;
-        return p;
-    }
-
-    /** Amplitude of a whole-hertz sine in one second of output, by projection onto that exact bin. */
-    double sineAmplitude (const std::vector<double>& y, size_t start, double frequency, double fs)
-    {
-        double s = 0.0, c = 0.0;
-        const auto n = static_cast<size_t> (fs);
-        for (size_t i = 0; i < n; ++i)
-        {
-            const auto phase = 2.0 * kPi * frequency * static_cast<double> (i) / fs;
-            s += y[start + i] * std::sin (phase);
-            c += y[start + i] * std::cos (phase);
-        }
-        return 2.0 / static_cast<double> (n) * std::sqrt (s * s + c * c);
-    }
+    using test::kPi;
+    using test::neutral;
+    using test::amplitudeAt;
 } // namespace
 
 TEST (StripEqualiser, RenderedSinesMatchTheDesignedResponse)
@@ -61,7 +42,7 @@ TEST (StripEqualiser, RenderedSinesMatchTheDesignedResponse)
                 strip.process (&ptr, 1, static_cast<int> (std::min<size_t> (1024, y.size() - start)), p);
             }
 
-            const auto measured = 20.0 * std::log10 (sineAmplitude (y, settle, f, fs) / 0.1);
+            const auto measured = 20.0 * std::log10 (amplitudeAt (y, settle, f, fs) / 0.1);
             const auto designed = 20.0 * std::log10 (ChannelStrip::eqMagnitude (p.eq, f, fs));
             EXPECT_NEAR (measured, designed, 0.01) << f << " Hz at " << fs;
         }
@@ -102,7 +83,7 @@ TEST (StripGate, ClosedGateTurnsTheSignalDownByItsRange)
         double* ptr = y.data() + start;
         strip.process (&ptr, 1, 480, p);
     }
-    EXPECT_NEAR (20.0 * std::log10 (sineAmplitude (y, 24000, 1000.0, 48000.0) / 0.001), -30.0, 0.3);
+    EXPECT_NEAR (20.0 * std::log10 (amplitudeAt (y, 24000, 1000.0, 48000.0) / 0.001), -30.0, 0.3);
 }
 
 TEST (StripCompressor, PublishesTheDeepestReductionAndAppliesItToBothChannels)
