@@ -39,9 +39,10 @@ inline void prepareXlibLikeAHost()
     }
 }
 
-/** Gives the process an X display: the one DISPLAY names, or else a private Xvfb server on the
-    first free display number, stopped when the process exits (or dies: the server gets SIGTERM
-    with its parent). Returns false with `error` filled when no display can be had. */
+/** Gives the process a private Xvfb server on the first free display number, stopped when the
+    process exits (or dies: the server gets SIGTERM with its parent), whatever DISPLAY says: tests
+    that run in parallel on one shared display would steal each other's keyboard focus and cover
+    each other's windows. Returns false with `error` filled when no display can be had. */
 inline bool ensureDisplay (std::string& error)
 {
     static bool ready = false;
@@ -51,9 +52,6 @@ inline bool ensureDisplay (std::string& error)
         return true;
 
     prepareXlibLikeAHost();
-
-    if (const char* display = std::getenv ("DISPLAY"); display != nullptr && *display != 0)
-        return ready = true;
 
     int fds[2];
 
