@@ -5,6 +5,19 @@
 namespace cvn::render
 {
 
+void prepareFor (CorvaneProcessor& processor, int channels, double sampleRate, int blockSize)
+{
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    [[maybe_unused]] const auto accepted = processor.setBusesLayout (layout);
+    jassert (accepted);
+
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+}
+
 RenderResult renderOffline (CorvaneProcessor& processor,
                             const juce::AudioBuffer<float>& input,
                             double sampleRate,
@@ -15,16 +28,7 @@ RenderResult renderOffline (CorvaneProcessor& processor,
 {
     const auto channels = input.getNumChannels();
     const auto length = input.getNumSamples();
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    [[maybe_unused]] const auto accepted = processor.setBusesLayout (layout);
-    jassert (accepted);
-
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareFor (processor, channels, sampleRate, blockSize);
 
     RenderResult result;
     result.latencySamples = processor.getLatencySamples();

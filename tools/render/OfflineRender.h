@@ -18,6 +18,9 @@ struct RenderResult
     bool cancelled = false;
 };
 
+/** Gives the processor a mono or stereo layout for `channels` and prepares it as a host would. */
+void prepareFor (CorvaneProcessor& processor, int channels, double sampleRate, int blockSize);
+
 /** Runs the processor over the whole input, block by block, as a host would, with its
     current parameter values from the first sample on. Unless `keepLatency` is set, the
     reported latency is flushed with silence at the end and dropped at the start, so the

@@ -1,6 +1,7 @@
 #include "Snapshot.h"
 
 #include "AudioFiles.h"
+#include "OfflineRender.h"
 #include "PluginEditor.h"
 
 #include <memory>
@@ -37,14 +38,7 @@ juce::Image snapshotEditor (CorvaneProcessor& processor, const juce::AudioBuffer
                             int blockSize, int width)
 {
     const auto channels = input.getNumChannels();
-    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (set);
-    layout.outputBuses.add (set);
-    [[maybe_unused]] const auto accepted = processor.setBusesLayout (layout);
-    jassert (accepted);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareFor (processor, channels, sampleRate, blockSize);
 
     // The editor opens at the width its host last stored.
     processor.apvts.state.setProperty ("editorWidth", width, nullptr);
