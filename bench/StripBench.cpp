@@ -6,12 +6,13 @@
 
 #include "ChannelStrip.h"
 #include "ReferenceChain.h"
+#include "StripSettings.h"
+#include "ThreadClock.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 #include <map>
 #include <random>
 #include <string>
@@ -24,50 +25,11 @@ namespace
     constexpr int kBlockSize = 512;
     constexpr size_t kSourceBlocks = 64;
 
-    Parameters neutral()
-    {
-        Parameters p;
-        p.harmonicsMix = 0.0;
-        p.satMix = 0.0;
-        return p;
-    }
-
-    Parameters dynamicsWorking()
-    {
-        auto p = neutral();
-        p.gateThreshold = -30.0;
-        p.gateRange = 40.0;
-        p.compThreshold = -24.0;
-        p.compRatio = 4.0;
-        p.compMakeup = 6.0;
-        return p;
-    }
-
-    /** All four bands active; `flip` moves every band so the next block glides. */
-    Parameters bandsGliding (bool flip)
-    {
-        auto p = neutral();
-        const double sign = flip ? -1.0 : 1.0;
-        p.eq[0] = { flip ? 60.0 : 120.0, 6.0 * sign, 0.7 };
-        p.eq[1] = { flip ? 400.0 : 800.0, -4.0 * sign, 1.5 };
-        p.eq[2] = { flip ? 2000.0 : 4000.0, 3.0 * sign, 2.0 };
-        p.eq[3] = { flip ? 8000.0 : 14000.0, -5.0 * sign, 0.5 };
-        return p;
-    }
-
-    /** Gate, 4:1 compression, four active bands, harmonics and saturation all at work. */
-    Parameters everythingActive()
-    {
-        auto p = dynamicsWorking();
-        p.eq = bandsGliding (false).eq;
-        p.harmonicsEven = 0.5;
-        p.harmonicsOdd = 0.5;
-        p.harmonicsMix = 1.0;
-        p.satDrive = 12.0;
-        p.satTone = 1000.0;
-        p.satMix = 1.0;
-        return p;
-    }
+    using bench::bandsFlipped;
+    using bench::bandsGliding;
+    using bench::everythingActive;
+    using bench::dynamicsWorking;
+    using bench::neutral;
 
     /** Bursts of noise so the gate and compressor keep moving. */
     struct Source
@@ -131,8 +93,7 @@ namespace
 
     void fourBandsGliding (benchmark::State& state)
     {
-        // A new target every 4 blocks (about 43 ms), longer than the 30 ms glide.
-        renderStrip (state, 48000.0, [] (size_t block) { return bandsGliding ((block / 4) % 2 == 1); });
+        renderStrip (state, 48000.0, [] (size_t block) { return bandsGliding (bandsFlipped (block)); });
     }
 
     void everythingActive48k (benchmark::State& state)
@@ -156,12 +117,7 @@ namespace
     void referenceChain48k (benchmark::State& state) { referenceChain (state, 48000.0); }
     void referenceChain96k (benchmark::State& state) { referenceChain (state, 96000.0); }
 
-    double threadSeconds() noexcept
-    {
-        timespec t {};
-        clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double> (t.tv_sec) + 1e-9 * static_cast<double> (t.tv_nsec);
-    }
+    using bench::threadSeconds;
 
     /** Two renderers on the same blocks, alternating block by block, so that a busy machine
         slows both alike: reports each one's real-time factor and the cost ratio first / second. */
