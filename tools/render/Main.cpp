@@ -3,9 +3,11 @@
 
 #include "AudioFiles.h"
 #include "DemoSignal.h"
+#include "FactoryPresets.h"
 #include "OfflineRender.h"
 #include "Options.h"
 #include "ParameterLayout.h"
+#include "Plot.h"
 #include "Snapshot.h"
 #include "State.h"
 
@@ -165,8 +167,14 @@ namespace
             return kUsageError;
         }
         auto options = *parsed;
-        // A picture alone is what --snapshot asks for; the audio only when named as well.
-        const auto writeAudio = options.snapshot == juce::File() || options.output != juce::File();
+        if (options.listPresets)
+        {
+            for (const auto& preset : presets::factory())
+                std::cout << preset.name << "  (" << preset.stem << ")\n";
+            return 0;
+        }
+        // A picture alone is what --snapshot or --plot asks for; the audio only when named as well.
+        const auto writeAudio = (options.snapshot == juce::File() && options.plot == juce::File()) || options.output != juce::File();
         if (options.output == juce::File())
             options.output = defaultOutput (options);
 
@@ -187,6 +195,12 @@ namespace
             fail ("the snapshot would overwrite another file of this run: " + options.snapshot.getFullPathName());
             return kUsageError;
         }
+        if (sameFile (options.plot, options.input) || sameFile (options.plot, options.state) || sameFile (options.plot, options.saveState)
+            || sameFile (options.plot, options.snapshot) || (writeAudio && sameFile (options.plot, options.output)))
+        {
+            fail ("the plot would overwrite another file of this run: " + options.plot.getFullPathName());
+            return kUsageError;
+        }
 
         CorvaneProcessor processor;
 
@@ -203,6 +217,22 @@ namespace
                 fail ("not a saved state of this effect: " + options.state.getFullPathName());
                 return kFileError;
             }
+        }
+
+        if (options.preset.isNotEmpty())
+        {
+            const auto* preset = presets::find (options.preset);
+            if (preset == nullptr)
+            {
+                juce::StringArray names;
+                for (const auto& p : presets::factory())
+                    names.add (p.name);
+                fail ("no factory preset called \"" + options.preset + "\"; the presets are: " + names.joinIntoString (", "));
+                return kUsageError;
+            }
+            for (const auto& [id, text] : preset->settings)
+                if (! applySetting (processor, id, text))
+                    return kUsageError;
         }
 
         for (const auto& [id, text] : options.settings)
@@ -230,7 +260,8 @@ namespace
 
         if ((writeAudio && ! canWrite (options.output, error))
             || (options.saveState != juce::File() && ! canWrite (options.saveState, error))
-            || (options.snapshot != juce::File() && ! canWrite (options.snapshot, error)))
+            || (options.snapshot != juce::File() && ! canWrite (options.snapshot, error))
+            || (options.plot != juce::File() && ! canWrite (options.plot, error)))
         {
             fail (error);
             return kFileError;
@@ -259,6 +290,11 @@ namespace
             fail (error);
             return kFileError;
         }
+        if (options.plot != juce::File() && ! writePng (options.plot, plotSettings (processor.readParameters (false), input.sampleRate), error))
+        {
+            fail (error);
+            return kFileError;
+        }
         if (options.saveState != juce::File())
         {
             juce::MemoryBlock state;
@@ -276,6 +312,9 @@ namespace
         if (options.snapshot != juce::File())
             std::cout << "corvane-render: wrote " << options.snapshot.getFullPathName() << " (" << picture.getWidth() << " x "
                       << picture.getHeight() << ")\n";
+        if (options.plot != juce::File())
+            std::cout << "corvane-render: wrote " << options.plot.getFullPathName() << " (" << PlotFrame::kWidth << " x "
+                      << PlotFrame::kHeight << ")\n";
         if (options.saveState != juce::File())
             std::cout << "corvane-render: saved the settings to " << options.saveState.getFullPathName() << "\n";
 

@@ -34,7 +34,8 @@ juce::String usage()
     return "usage: corvane-render [--in FILE] [--out FILE] [--set ID=TEXT]... [--state FILE]\n"
            "                      [--save-state FILE] [--bypass] [--keep-latency] [--bits 16|24|32]\n"
            "                      [--block N] [--rate HZ] [--seconds S] [--report]\n"
-           "                      [--snapshot FILE] [--width W]\n"
+           "                      [--snapshot FILE] [--width W] [--plot FILE]\n"
+           "                      [--preset NAME] [--list-presets]\n"
            "\n"
            "Renders an audio file (WAV or AIFF, mono or stereo) through the channel strip and\n"
            "writes a WAV file at the input's rate and channel count. Without --in it renders a\n"
@@ -46,6 +47,8 @@ juce::String usage()
            "                     eq.high.gain=+3dB, master.level=-6, gate.release=1.5s\n"
            "  --state FILE       start from a state saved with --save-state (--set applies on top)\n"
            "  --save-state FILE  save the settings used for this render\n"
+           "  --preset NAME      start from a factory preset (--set applies on top)\n"
+           "  --list-presets     print the factory presets' names and stop\n"
            "  --bypass           switch the strip's bypass on\n"
            "  --keep-latency     keep the 64-sample delay as a host hears it (no alignment)\n"
            "  --bits 16|24|32    output sample format; 32 is floating point (default)\n"
@@ -59,6 +62,10 @@ juce::String usage()
            "                     when --out is given\n"
            "  --width W          the picture's width in pixels, 768 to 2304 (default 1152);\n"
            "                     the height is two thirds of it\n"
+           "  --plot FILE        write the settings' curves as a PNG picture: the equaliser's\n"
+           "                     response, the gate's and compressor's static curves and the\n"
+           "                     colour stage's harmonics; the WAV is then written only when\n"
+           "                     --out is given\n"
            "\n"
            "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error,\n"
            "130 interrupted.\n";
@@ -86,14 +93,16 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
         bool* const flag = name == "--bypass"         ? &options.bypass
                          : name == "--keep-latency"   ? &options.keepLatency
                          : name == "--report"         ? &options.report
+                         : name == "--list-presets"   ? &options.listPresets
                                                       : nullptr;
         juce::File* const file = name == "--in"         ? &options.input
                                : name == "--out"        ? &options.output
                                : name == "--state"      ? &options.state
                                : name == "--save-state" ? &options.saveState
                                : name == "--snapshot"   ? &options.snapshot
+                               : name == "--plot"       ? &options.plot
                                                         : nullptr;
-        const auto takesValue = file != nullptr || name == "--set" || name == "--block" || name == "--bits"
+        const auto takesValue = file != nullptr || name == "--set" || name == "--preset" || name == "--block" || name == "--bits"
                              || name == "--rate" || name == "--seconds" || name == "--width";
 
         if (name == "--help" || name == "-h")
@@ -127,6 +136,12 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                 return fail ("--set takes ID=TEXT, not \"" + value + "\"");
             options.settings.emplace_back (value.upToFirstOccurrenceOf ("=", false, false).trim(),
                                            value.fromFirstOccurrenceOf ("=", false, false).trim());
+        }
+        else if (name == "--preset")
+        {
+            if (value.trim().isEmpty())
+                return fail ("--preset needs a preset's name (see --list-presets)");
+            options.preset = value.trim();
         }
         else if (name == "--block")
         {
@@ -169,6 +184,9 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
 
     if (options.rate && options.input != juce::File())
         return fail ("--rate sets the demo signal's rate; an input file is rendered at its own rate");
+
+    if (options.preset.isNotEmpty() && options.state != juce::File())
+        return fail ("--preset and --state are both starting points; give one of them");
 
     if (widthGiven && options.snapshot == juce::File())
         return fail ("--width sets the width of the --snapshot picture; give --snapshot FILE too");

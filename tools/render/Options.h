@@ -16,6 +16,8 @@ struct Options
     juce::File output;  // none: a name derived from the input, in the working directory
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=TEXT, in order
     juce::File state;
+    juce::String preset;           // a factory preset to start from; none: the defaults
+    bool listPresets = false;      // print the factory presets' names and stop
     juce::File saveState;
     bool bypass = false;
     bool keepLatency = false;
@@ -26,6 +28,7 @@ struct Options
     int bits = 32;                 // 32 is floating point
     juce::File snapshot;           // none: no picture of the editor
     int width = 1152;              // the editor's width in the picture
+    juce::File plot;               // none: no picture of the settings' curves
 };
 
 /** Parses the arguments after the program name. Returns the options, or nothing with
