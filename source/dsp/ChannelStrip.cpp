@@ -1,5 +1,9 @@
 #include "ChannelStrip.h"
 
+#include "Decibels.h"
+#include "MathConstants.h"
+#include "SampleRate.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +11,6 @@ namespace cvn
 {
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
     constexpr double kSampleLimit = 64.0;
 
     /** A finite value limited to [lo, hi]; NaN and infinities give `fallback`. */
@@ -22,8 +25,7 @@ namespace
             return 1.0;
         if (db <= -89.95)
             return 0.0;
-        db = std::min (db, 12.0);
-        return db == 0.0 ? 1.0 : std::pow (10.0, db / 20.0);
+        return gainFromDb (std::min (db, 12.0));
     }
 
     double sanitiseSample (double x) noexcept
@@ -43,7 +45,7 @@ namespace
 
 void ChannelStrip::prepare (double newSampleRate) noexcept
 {
-    const auto fs = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 8000.0, 768000.0) : 48000.0;
+    const auto fs = supportedSampleRate (newSampleRate);
     sampleRate = fs;
 
     gate.prepare (fs);
@@ -169,38 +171,73 @@ void ChannelStrip::render (Sample* const* channels, int numChannels, int numSamp
     float reductionDepth = 0.0f;
     std::array<float, 2> peaks { 0.0f, 0.0f };
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += kBlockLength)
     {
-        double x[2] = { 0.0, 0.0 };
-        double delayed[2] = { 0.0, 0.0 };
+        const auto count = std::min (kBlockLength, numSamples - start);
+        renderBlock (channels, n, start, count, reductionDepth, peaks);
+    }
 
-        for (int c = 0; c < n; ++c)
+    publishMeters (n, reductionDepth, peaks);
+}
+
+template <typename Sample>
+void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int count,
+                                float& reductionDepth, std::array<float, 2>& peaks) noexcept
+{
+    auto& b = block;
+    const auto samples = static_cast<size_t> (count);
+
+    if (n < 2)
+        std::fill_n (b.x[1].begin(), samples, 0.0);
+
+    // Both channels in one loop, so that their needles' recursions overlap.
+    const auto offset = static_cast<size_t> (start);
+    std::array<uint32_t, 2> dryIndex { dry[0].index, dry[1].index };
+    for (size_t i = 0; i < samples; ++i)
+    {
+        for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
         {
-            const auto ch = static_cast<size_t> (c);
-            x[c] = sanitiseSample (static_cast<double> (channels[c][i]));
+            const auto x = sanitiseSample (static_cast<double> (channels[ch][offset + i]));
+            b.x[ch][i] = x;
 
-            auto& line = dry[ch];
-            delayed[c] = line.ring[line.index];
-            line.ring[line.index] = x[c];
-            line.index = (line.index + 1) % kLatency;
+            auto& ring = dry[ch].ring;
+            b.delayed[ch][i] = ring[dryIndex[ch]];
+            ring[dryIndex[ch]] = x;
+            dryIndex[ch] = (dryIndex[ch] + 1) % kLatency;
 
             auto& needle = vu[ch];
-            const auto acceleration = 179.56 * (std::abs (x[c]) - needle.position) - 21.708 * needle.velocity;
+            const auto acceleration = 179.56 * (std::abs (x) - needle.position) - 21.708 * needle.velocity;
             needle.velocity += acceleration * needle.dt;
             needle.position += needle.velocity * needle.dt;
             needle.position = flushTiny (needle.position);
             needle.velocity = flushTiny (needle.velocity);
         }
+    }
+    dry[0].index = dryIndex[0];
+    dry[1].index = dryIndex[1];
 
-        const auto gateGain = gate.process (std::max (std::abs (x[0]), std::abs (x[1])));
-        x[0] *= gateGain;
-        x[1] *= gateGain;
+    // Each stage only needs its own state and this sample's input, so running them one after
+    // another over the block gives what running them sample by sample gives.
+    for (size_t i = 0; i < samples; ++i)
+        b.gain[i] = std::max (std::abs (b.x[0][i]), std::abs (b.x[1][i]));
+    gate.process (b.gain.data(), b.gain.data(), count, math);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        b.x[0][i] *= b.gain[i];
+        b.x[1][i] *= b.gain[i];
+    }
 
-        const auto compGain = compressor.process (x[0], x[1]);
-        x[0] *= compGain;
-        x[1] *= compGain;
+    compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count, math);
+    for (size_t i = 0; i < samples; ++i)
+    {
+        b.x[0][i] *= b.gain[i];
+        b.x[1][i] *= b.gain[i];
+    }
 
-        const auto reduction = compressor.reduction();
+    for (size_t i = 0; i < samples; ++i)
+    {
+        double x[2] = { b.x[0][i], b.x[1][i] };
+        const auto reduction = b.reduction[i];
 
         for (auto& band : bands)
             band.advance();
@@ -217,27 +254,27 @@ void ChannelStrip::render (Sample* const* channels, int numChannels, int numSamp
         colour.process (x, n, depth);
 
         const auto m = masterGain.next();
-        const auto b = bypassMix.next();
+        const auto mix = bypassMix.next();
 
         for (int c = 0; c < n; ++c)
         {
+            const auto ch = static_cast<size_t> (c);
             const auto wet = x[c] * m;
+            const auto delayed = b.delayed[ch][i];
             double out;
-            if (b <= 0.0)
+            if (mix <= 0.0)
                 out = wet;
-            else if (b >= 1.0)
-                out = delayed[c];
+            else if (mix >= 1.0)
+                out = delayed;
             else
-                out = wet + (delayed[c] - wet) * b;
+                out = wet + (delayed - wet) * mix;
 
-            channels[c][i] = static_cast<Sample> (out);
-            peaks[static_cast<size_t> (c)] = std::max (peaks[static_cast<size_t> (c)], std::abs (static_cast<float> (out)));
+            channels[c][static_cast<size_t> (start) + i] = static_cast<Sample> (out);
+            peaks[ch] = std::max (peaks[ch], std::abs (static_cast<float> (out)));
         }
 
         reductionDepth = std::max (reductionDepth, static_cast<float> (depth));
     }
-
-    publishMeters (n, reductionDepth, peaks);
 }
 
 void ChannelStrip::publishMeters (int numChannels, float reductionDepth, const std::array<float, 2>& peaks) noexcept

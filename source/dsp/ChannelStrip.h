@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BellBand.h"
+#include "BlockMath.h"
 #include "ColourStage.h"
 #include "Compressor.h"
 #include "Gate.h"
@@ -54,9 +55,21 @@ public:
 
     double getSampleRate() const noexcept { return sampleRate; }
 
+    /** Chooses the vector paths where the CPU has them (the default) or the baseline paths,
+        which compute the per-sample formulas exactly. Either agrees with the other to rounding. */
+    void setVectorised (bool shouldUseVectorPaths) noexcept
+    {
+        math.vectorised = shouldUseVectorPaths && BlockMath::vectorAvailable();
+        colour.setVectorised (shouldUseVectorPaths);
+    }
+
 private:
     template <typename Sample>
     void render (Sample* const* channels, int numChannels, int numSamples, const Parameters& params) noexcept;
+
+    template <typename Sample>
+    void renderBlock (Sample* const* channels, int numChannels, int start, int count,
+                      float& reductionDepth, std::array<float, 2>& peaks) noexcept;
 
     void publishMeters (int numChannels, float reductionDepth, const std::array<float, 2>& peaks) noexcept;
 
@@ -73,7 +86,18 @@ private:
         double velocity = 0.0;
     };
 
+    /** One block pass's signals; channel 2 stays silent for a mono strip. */
+    struct BlockBuffers
+    {
+        std::array<std::array<double, kBlockLength>, 2> x {};
+        std::array<std::array<double, kBlockLength>, 2> delayed {};
+        std::array<double, kBlockLength> gain {};
+        std::array<double, kBlockLength> reduction {};
+    };
+
     double sampleRate = 48000.0;
+    BlockMath math;
+    BlockBuffers block;
     Gate gate;
     Compressor compressor;
     std::array<BellBand, 4> bands {};

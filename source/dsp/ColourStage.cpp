@@ -1,5 +1,8 @@
 #include "ColourStage.h"
 
+#include "Decibels.h"
+#include "SampleRate.h"
+
 #include <cmath>
 
 namespace cvn
@@ -51,7 +54,7 @@ bool ColourStage::vectorPathAvailable() noexcept
 
 void ColourStage::prepare (double newSampleRate) noexcept
 {
-    const auto fs = std::isfinite (newSampleRate) ? std::clamp (newSampleRate, 8000.0, 768000.0) : 48000.0;
+    const auto fs = supportedSampleRate (newSampleRate);
 
     sampleRate = fs;
     kernel.design (fs);
@@ -142,7 +145,7 @@ void ColourStage::updateTone() noexcept
     if (drive != designedDrive)
     {
         designedDrive = drive;
-        driveGain = drive == 0.0 ? 1.0 : std::pow (10.0, drive / 20.0);
+        driveGain = gainFromDb (drive);
         levelMatchGain = levelMatch (driveGain);
         shaperScale = levelMatchGain / (shaperSlope * driveGain);
     }

@@ -50,7 +50,7 @@ void Compressor::setParameters (double thresholdDb, double ratio, double attackM
         makeupRamp.setTarget (makeupDb);
     }
 
-    const auto coefficient = [this] (double ms) { return std::exp (-1.0 / (std::max (0.01, ms) * 0.001 * sampleRate)); };
+    const auto coefficient = [this] (double ms) { return onePole (sampleRate, std::max (0.01, ms)); };
     attackCoeff = coefficient (attackMs);
     releaseCoeff = coefficient (releaseMs);
     // Sustained compression recovers six times slower than the release, at most 4 s.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockMath.h"
+#include "Decibels.h"
 #include "LinearRamp.h"
 
 #include <algorithm>
@@ -24,6 +26,37 @@ public:
     /** One stereo sample in (right is 0 for a mono strip); the linear gain for both channels out. */
     double process (double left, double right) noexcept
     {
+        return gainFromDb (gainStep (levelDb (detectorStep (left, right))));
+    }
+
+    /** `count` calls of `process` (at most `kBlockLength`) in passes: the serial recursions alone,
+        the conversions to and from dB over the whole block. `reductions` receives what
+        `reduction` would return after each call. */
+    void process (const double* left, const double* right, double* gains, double* reductions, int count,
+                  const BlockMath& math) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            scratch[static_cast<size_t> (i)] = detectorStep (left[i], right[i]);
+        math.levelsDb (scratch.data(), scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+        {
+            gains[i] = gainStep (scratch[static_cast<size_t> (i)]);
+            reductions[i] = currentReduction;
+        }
+        math.gainsFromDb (gains, gains, count);
+    }
+
+    /** Gain reduction applied by the last call, in dB (zero or negative). */
+    double reduction() const noexcept { return currentReduction; }
+
+    /** The two recovery envelopes behind `reduction`, in dB (zero or negative). */
+    double fastReduction() const noexcept { return fastReductionDb; }
+    double slowReduction() const noexcept { return slowReductionDb; }
+
+private:
+    /** The linked detector: half peak, half RMS, the louder channel driving both. */
+    double detectorStep (double left, double right) noexcept
+    {
         const double in[2] { left, right };
         double detector = 0.0;
 
@@ -33,12 +66,14 @@ public:
             const auto square = x * x;
             peak[c] = flushTiny (std::max (peakDecay * peak[c], std::abs (x)));
             meanSquare[c] = flushTiny (rmsCoeff * (meanSquare[c] - square) + square);
-            // Half peak, half RMS: the louder channel drives both.
             detector = std::max (detector, 0.5 * peak[c] + 0.5 * std::sqrt (std::max (meanSquare[c], 0.0)));
         }
+        return detector;
+    }
 
-        const auto level = 20.0 * std::log10 (std::max (1e-12, detector));
-
+    /** The soft-knee curve and the two recovery envelopes; the total gain in dB, makeup included. */
+    double gainStep (double level) noexcept
+    {
         const auto threshold = thresholdRamp.next();
         const auto slope = slopeRamp.next();
         const auto knee = kneeRamp.next();
@@ -64,18 +99,10 @@ public:
         // Half the slow envelope holds down the recovery after sustained compression.
         currentReduction = std::min (0.5 * slowReductionDb, fastReductionDb);
 
-        const auto total = currentReduction + makeupRamp.next();
-        return total == 0.0 ? 1.0 : std::pow (10.0, total / 20.0);
+        return currentReduction + makeupRamp.next();
     }
 
-    /** Gain reduction applied by the last call, in dB (zero or negative). */
-    double reduction() const noexcept { return currentReduction; }
-
-    /** The two recovery envelopes behind `reduction`, in dB (zero or negative). */
-    double fastReduction() const noexcept { return fastReductionDb; }
-    double slowReduction() const noexcept { return slowReductionDb; }
-
-private:
+    std::array<double, kBlockLength> scratch {};
     LinearRamp thresholdRamp;
     LinearRamp slopeRamp; // 1 - 1/ratio
     LinearRamp kneeRamp;  // full knee width, dB

@@ -37,8 +37,8 @@ void Gate::setParameters (double thresholdDb, double rangeDb, double attackMs, d
         rangeRamp.setTarget (rangeDb);
     }
 
-    attackCoeff = std::exp (-1.0 / (std::max (0.01, attackMs) * 0.001 * sampleRate));
-    releaseCoeff = std::exp (-1.0 / (std::max (0.01, releaseMs) * 0.001 * sampleRate));
+    attackCoeff = onePole (sampleRate, std::max (0.01, attackMs));
+    releaseCoeff = onePole (sampleRate, std::max (0.01, releaseMs));
 }
 
 } // namespace cvn

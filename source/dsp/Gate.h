@@ -1,8 +1,11 @@
 #pragma once
 
+#include "BlockMath.h"
+#include "Decibels.h"
 #include "LinearRamp.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 
@@ -22,10 +25,37 @@ public:
     /** Takes the larger magnitude of the two channels and returns the gain for both. */
     double process (double detector) noexcept
     {
-        // Instant rise, 10 ms fall: a single peak is enough to open.
-        envelope = flushTiny (std::max (envelope * envelopeDecay, detector));
-        const auto level = 20.0 * std::log10 (std::max (1e-12, envelope));
+        return gainFromDb (gainStep (levelDb (envelopeStep (detector))));
+    }
 
+    /** `count` calls of `process` (at most `kBlockLength`) in passes: the serial recursions alone,
+        the conversions to and from dB over the whole block. */
+    void process (const double* detector, double* gains, int count, const BlockMath& math) noexcept
+    {
+        for (int i = 0; i < count; ++i)
+            scratch[static_cast<size_t> (i)] = envelopeStep (detector[i]);
+        math.levelsDb (scratch.data(), scratch.data(), count);
+        for (int i = 0; i < count; ++i)
+            gains[i] = gainStep (scratch[static_cast<size_t> (i)]);
+        math.gainsFromDb (gains, gains, count);
+    }
+
+    bool isOpen() const noexcept { return open; }
+
+    /** The smoothed gain of the last call, in dB (zero or negative). */
+    double gain() const noexcept { return gainDb; }
+
+private:
+    /** Instant rise, 10 ms fall: a single peak is enough to open. */
+    double envelopeStep (double detector) noexcept
+    {
+        envelope = flushTiny (std::max (envelope * envelopeDecay, detector));
+        return envelope;
+    }
+
+    /** The open/closed decision and the smoothed gain in dB, from the envelope's level. */
+    double gainStep (double level) noexcept
+    {
         const auto threshold = thresholdRamp.next();
         const auto range = rangeRamp.next();
 
@@ -51,18 +81,13 @@ public:
         if (std::abs (gainDb - target) < 1e-6)
             gainDb = target;
 
-        return gainDb == 0.0 ? 1.0 : std::pow (10.0, gainDb / 20.0);
+        return gainDb;
     }
 
-    bool isOpen() const noexcept { return open; }
-
-    /** The smoothed gain of the last call, in dB (zero or negative). */
-    double gain() const noexcept { return gainDb; }
-
-private:
     LinearRamp rangeRamp;
     LinearRamp thresholdRamp;
     double sampleRate = 48000.0;
+    std::array<double, kBlockLength> scratch {};
     double envelope = 0.0;
     double gainDb = 0.0;
     double envelopeDecay = 0.0;

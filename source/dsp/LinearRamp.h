@@ -64,7 +64,6 @@ public:
     }
 
     double value() const noexcept { return current; }
-    double targetValue() const noexcept { return target; }
     bool isGliding() const noexcept { return remaining > 0; }
 
 private:

@@ -1,4 +1,5 @@
 #include "BiquadCoeffs.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,11 +7,6 @@
 
 namespace cvn
 {
-
-namespace
-{
-    constexpr double kPi = 3.141592653589793238462643383279502884;
-}
 
 double BiquadCoeffs::magnitude (double frequency, double sampleRate) const noexcept
 {

@@ -1,4 +1,5 @@
 #include "OversamplerKernel.h"
+#include "MathConstants.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +8,6 @@ namespace cvn
 {
 namespace
 {
-    constexpr double kPi = 3.141592653589793238462643383279502884;
     constexpr double kBeta = 10.06;
     constexpr double kBesselBeta = 2980.6526646527086; // besselI0 (kBeta)
 } // namespace

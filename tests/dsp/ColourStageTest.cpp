@@ -22,7 +22,6 @@ namespace cvn
 namespace
 {
     using test::amplitudeAt;
-    using test::kPi;
     using test::sine;
 
     struct Settings

@@ -1,5 +1,6 @@
 // The oversampling kernel: its design, its response and the polyphase interpolator and decimator.
 
+#include "MathConstants.h"
 #include "OversamplerKernel.h"
 
 #include <gtest/gtest.h>
@@ -13,7 +14,6 @@ namespace cvn
 {
 namespace
 {
-    constexpr double kPi = 3.14159265358979323846;
 
     OversamplerKernel designedFor (double sampleRate)
     {

@@ -12,7 +12,6 @@ namespace cvn
 {
 namespace
 {
-    using test::kPi;
     using test::neutral;
     using test::amplitudeAt;
 } // namespace

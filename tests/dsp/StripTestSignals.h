@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Parameters.h"
+#include "MathConstants.h"
+#include "NeutralParameters.h"
 
 #include <cmath>
 #include <cstddef>
@@ -9,22 +10,8 @@
 namespace cvn::test
 {
 
-inline constexpr double kPi = 3.14159265358979323846;
-
 /** Settings under which every stage of the strip is an exact unity path. */
-inline Parameters neutral()
-{
-    Parameters p;
-    p.gateRange = 0.0;
-    p.compRatio = 1.0;
-    p.compMakeup = 0.0;
-    for (auto& band : p.eq)
-        band.gain = 0.0;
-    p.harmonicsMix = 0.0;
-    p.satMix = 0.0;
-    p.masterLevel = 0.0;
-    return p;
-}
+inline Parameters neutral() { return neutralParameters(); }
 
 inline std::vector<double> sine (double frequency, double amplitude, double fs, size_t length, double phase = 0.0)
 {
