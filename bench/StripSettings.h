@@ -3,20 +3,14 @@
 // The strip's settings for each benchmarked piece of work, shared by the engine benchmarks
 // and the paired peer benchmark so both measure the same thing.
 
-#include "Parameters.h"
+#include "NeutralParameters.h"
 
 #include <cstddef>
 
 namespace cvn::bench
 {
 
-inline Parameters neutral()
-{
-    Parameters p;
-    p.harmonicsMix = 0.0;
-    p.satMix = 0.0;
-    return p;
-}
+inline Parameters neutral() { return neutralParameters(); }
 
 inline Parameters dynamicsWorking()
 {
