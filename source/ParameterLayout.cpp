@@ -2,8 +2,9 @@
 
 #include "FaderScale.h"
 #include "ValueText.h"
+#include "ValueMapping.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace cvn
 {
@@ -11,9 +12,20 @@ namespace
 {
     constexpr int kVersionHint = 1;
 
+    float clampToRange (float start, float end, float v) { return v < start ? start : std::min (v, end); }
+
     juce::NormalisableRange<float> linearRange (float lowest, float highest)
     {
-        return { lowest, highest, 0.0f, 1.0f };
+        return { lowest, highest, mapping::linearValue, mapping::linearProportion, clampToRange };
+    }
+
+    /** The compressor ratio's range: a power curve that puts 2:1 at mid travel. */
+    juce::NormalisableRange<float> skewedRange (float lowest, float highest, float skew)
+    {
+        return { lowest, highest,
+                 [skew] (float start, float end, float p) { return mapping::skewedValue (start, end, skew, p); },
+                 [skew] (float start, float end, float v) { return mapping::skewedProportion (start, end, skew, v); },
+                 clampToRange };
     }
 
     /** The value-to-text and text-to-value pair a parameter shows and reads its values with. */
@@ -44,18 +56,9 @@ namespace
     }
 } // namespace
 
-juce::NormalisableRange<float> logRange (float a, float b)
+juce::NormalisableRange<float> logRange (float lowest, float highest)
 {
-    return {
-        a, b,
-        [] (float start, float end, float t) { return start * std::pow (end / start, t); },
-        [] (float start, float end, float v)
-        {
-            const auto c = std::log (v / start) / std::log (end / start);
-            return c < 0.0f ? 0.0f : std::min (c, 1.0f);
-        },
-        [] (float start, float end, float v) { return v < start ? start : std::min (v, end); }
-    };
+    return { lowest, highest, mapping::logValue, mapping::logProportion, clampToRange };
 }
 
 juce::NormalisableRange<float> faderRange()
@@ -63,7 +66,8 @@ juce::NormalisableRange<float> faderRange()
     return {
         fader::kDb.back(), fader::kDb.front(),
         [] (float, float, float p) { return fader::levelForProportion (p); },
-        [] (float, float, float v) { return fader::proportionForLevel (v); },
+        [] (float, float, float v)
+        { return mapping::exactProportion (v, fader::proportionForLevel (v), fader::levelForProportion); },
         [] (float start, float end, float v) { return juce::jlimit (start, end, v); }
     };
 }
@@ -77,7 +81,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
                 floatParameter ("gate.attack", "Gate Attack", logRange (0.1f, 100.0f), 1.0f, kMilliseconds),
                 floatParameter ("gate.release", "Gate Release", logRange (10.0f, 2000.0f), 150.0f, kMilliseconds),
                 floatParameter ("compressor.threshold", "Comp Threshold", linearRange (-60.0f, 0.0f), -18.0f, kDecibels),
-                floatParameter ("compressor.ratio", "Comp Ratio", { 1.0f, 10.0f, 0.0f, 0.31546488f }, 1.0f, kRatio),
+                floatParameter ("compressor.ratio", "Comp Ratio", skewedRange (1.0f, 10.0f, 0.31546488f), 1.0f, kRatio),
                 floatParameter ("compressor.attack", "Comp Attack", logRange (0.1f, 100.0f), 10.0f, kMilliseconds),
                 floatParameter ("compressor.release", "Comp Release", logRange (10.0f, 2000.0f), 150.0f, kMilliseconds),
                 floatParameter ("compressor.knee", "Comp Knee", linearRange (0.0f, 12.0f), 6.0f, kDecibels),
