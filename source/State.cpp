@@ -1,14 +1,17 @@
 #include "State.h"
 
+#include "NumberReading.h"
 #include "ParameterLayout.h"
+#include "StateXml.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <iterator>
 #include <limits>
-#include <locale>
 #include <optional>
-#include <sstream>
+#include <utility>
 
 namespace cvn
 {
@@ -26,32 +29,46 @@ namespace
         if (! text.containsOnly ("0123456789.eE+-"))
             return {};
 
-        // The classic locale keeps a host's regional settings from changing what a project means.
-        std::istringstream stream (text.toStdString());
-        stream.imbue (std::locale::classic());
-        double number = 0.0;
-        stream >> std::noskipws >> number;
+        const auto utf8 = text.toStdString();
+        const auto reading = text::readLeadingNumber (utf8);
 
-        if (stream.fail() || ! stream.eof() || ! std::isfinite (number)
-            || std::abs (number) > static_cast<double> (std::numeric_limits<float>::max()))
+        if (! reading.has_value() || reading->length != utf8.size() || reading->outOfRange
+            || std::abs (reading->value) > static_cast<double> (std::numeric_limits<float>::max()))
             return {};
 
-        // The stream reads a text below the double range as 0 without complaint, so a non-zero
-        // digit before the exponent is what tells an underflow from a written zero.
+        // A text below the float range would restore as 0: a non-zero digit before the exponent
+        // is what tells such an underflow from a written zero.
         const auto writtenAsZero = ! text.upToFirstOccurrenceOf ("e", false, true).containsAnyOf ("123456789");
 
-        if (static_cast<float> (number) == 0.0f && ! writtenAsZero)
+        if (static_cast<float> (reading->value) == 0.0f && ! writtenAsZero)
             return {};
 
-        return number;
+        return reading->value;
     }
 
-    /** Turns every known parameter's value text into a number in place; false when any is unusable. */
-    bool validateValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters)
+    /** Turns every known parameter's value text into a number in place; false when any is
+        unusable or when two PARAM children name the same parameter, which the framework would
+        resolve silently in favour of the last. */
+    bool validateValues (juce::ValueTree& tree)
     {
+        std::array<bool, kNumParameters> named {};
+
         for (auto child : tree)
         {
-            if (parameters.getParameter (child.getProperty (kId).toString()) == nullptr || ! child.hasProperty (kValue))
+            const auto id = child.getProperty (kId).toString();
+            const auto known = std::find_if (kParameterIds.begin(), kParameterIds.end(), [&] (const char* p) { return id == p; });
+
+            if (known == kParameterIds.end())
+                continue;
+
+            if (child.hasType (kParam))
+            {
+                auto& seen = named[static_cast<size_t> (std::distance (kParameterIds.begin(), known))];
+                if (std::exchange (seen, true))
+                    return false;
+            }
+
+            if (! child.hasProperty (kValue))
                 continue;
 
             const auto& value = child.getProperty (kValue);
@@ -68,6 +85,18 @@ namespace
         }
 
         return true;
+    }
+
+    /** The parameter a child holds the value of; the framework follows PARAM children only. */
+    juce::RangedAudioParameter* parameterFor (const juce::ValueTree& child, juce::AudioProcessorValueTreeState& parameters)
+    {
+        return child.hasType (kParam) ? parameters.getParameter (child.getProperty (kId).toString()) : nullptr;
+    }
+
+    /** The value a restored child gives its parameter: a child without one resets it to the default. */
+    float storedValue (const juce::ValueTree& child, const juce::RangedAudioParameter& parameter)
+    {
+        return static_cast<float> (child.getProperty (kValue, parameter.convertFrom0to1 (parameter.getDefaultValue())));
     }
 
     bool hasChildFor (const juce::ValueTree& tree, const char* id)
@@ -94,57 +123,122 @@ namespace
             return indexOf (a) - indexOf (b);
         }
     };
+
+    /** A value as stored: the framework's own text for a double where it reads back as the same
+        float, the shortest text that does otherwise (the framework writes tiny values as 0.0). */
+    juce::String valueText (float value)
+    {
+        const auto usual = juce::var (static_cast<double> (value)).toString();
+        const auto usualUtf8 = usual.toStdString();
+        const auto reading = text::readLeadingNumber (usualUtf8);
+
+        if (reading.has_value() && reading->length == usualUtf8.size() && static_cast<float> (reading->value) == value)
+            return usual;
+
+        char buffer[32] {};
+        const auto written = std::to_chars (std::begin (buffer), std::end (buffer), value);
+        return juce::String (buffer, static_cast<size_t> (written.ptr - buffer));
+    }
+
+    /** Every known PARAM child's value as the parameter holds it, or will hold it once restored. */
+    void writeHeldValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters, bool fromTree)
+    {
+        for (auto child : tree)
+            if (const auto* parameter = parameterFor (child, parameters))
+            {
+                const auto held = fromTree ? parameter->convertFrom0to1 (parameter->convertTo0to1 (storedValue (child, *parameter)))
+                                           : parameter->convertFrom0to1 (parameter->getValue());
+                child.setProperty (kValue, valueText (held), nullptr);
+            }
+    }
+
+    void writeTree (juce::ValueTree tree, juce::MemoryBlock& destination)
+    {
+        // The framework builds its tree in identifier order; a stored state reads better in the
+        // order hosts list the parameters.
+        LayoutOrder order;
+        tree.sort (order, nullptr, true);
+
+        tree.setProperty (kStateVersion, kCurrentStateVersion, nullptr);
+
+        if (const auto xml = tree.createXml())
+            juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    }
+
+    /** The tree a block would restore, under the live tree's own type, with a child for every
+        parameter; nothing when the block is refused. */
+    std::optional<juce::ValueTree> readTree (juce::AudioProcessorValueTreeState& parameters, const void* data, size_t sizeInBytes)
+    {
+        const auto type = parameters.state.getType();
+        const auto xml = readStateXml (data, sizeInBytes, type.toString().toRawUTF8());
+
+        if (xml == nullptr)
+            return {};
+
+        auto restored = juce::ValueTree::fromXml (*xml);
+
+        if (! restored.isValid() || ! validateValues (restored))
+            return {};
+
+        // The framework gives a parameter without a child a fresh one and then resets it to its
+        // default; with its current value in that child it keeps the value instead.
+        for (const auto* id : kParameterIds)
+            if (! hasChildFor (restored, id))
+            {
+                const auto* parameter = parameters.getParameter (id);
+                const auto current = static_cast<double> (parameter->convertFrom0to1 (parameter->getValue()));
+                restored.appendChild (juce::ValueTree (kParam, { { kId, id }, { kValue, current } }), nullptr);
+            }
+
+        // Under the live tree's own type, so the next save writes the root name other readers expect.
+        juce::ValueTree state (type);
+        state.copyPropertiesAndChildrenFrom (restored, nullptr);
+        return state;
+    }
 } // namespace
 
 void writeState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination)
 {
+    // As the parameters hold them: a child restored without a value gets one from the framework
+    // only once its parameter moves, and the framework's copy may lag a float step behind.
     auto copy = parameters.copyState();
-
-    // A child restored without a value gets one from the framework only once its parameter
-    // moves; the stored state names every value all the same.
-    for (auto child : copy)
-        if (auto* value = parameters.getRawParameterValue (child.getProperty (kId).toString()))
-            if (! child.hasProperty (kValue))
-                child.setProperty (kValue, static_cast<double> (value->load()), nullptr);
-
-    // The framework builds its tree in identifier order; a stored state reads better in the
-    // order hosts list the parameters. Children with the same identifier keep their order,
-    // so the one the framework follows stays the last.
-    LayoutOrder order;
-    copy.sort (order, nullptr, true);
-
-    copy.setProperty (kStateVersion, kCurrentStateVersion, nullptr);
-
-    if (const auto xml = copy.createXml())
-        juce::AudioProcessor::copyXmlToBinary (*xml, destination);
+    writeHeldValues (copy, parameters, false);
+    writeTree (copy, destination);
 }
 
 bool restoreState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes)
 {
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    const auto type = parameters.state.getType();
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type.toString()))
+    if (sizeInBytes <= 0)
         return false;
 
-    auto restored = juce::ValueTree::fromXml (*xml);
+    const auto state = readTree (parameters, data, static_cast<size_t> (sizeInBytes));
 
-    if (! validateValues (restored, parameters))
+    if (! state.has_value())
         return false;
 
-    // The framework gives a parameter without a child a fresh one and then resets it to its
-    // default; with its current value in that child it keeps the value instead.
-    for (const auto* id : kParameterIds)
-        if (! hasChildFor (restored, id))
+    // A state is accepted only if the state it leads to would be accepted when saved next;
+    // otherwise one restore could make every later save of the project unloadable.
+    auto next = state->createCopy();
+    writeHeldValues (next, parameters, true);
+    juce::MemoryBlock nextBlock;
+    writeTree (next, nextBlock);
+
+    if (! readTree (parameters, nextBlock.getData(), nextBlock.getSize()).has_value())
+        return false;
+
+    parameters.replaceState (*state);
+
+    // The framework leaves a parameter alone when the stored value is within a float step or two
+    // of its current one; stored values must come back exactly.
+    for (const auto& child : *state)
+        if (auto* parameter = parameterFor (child, parameters))
         {
-            const auto current = static_cast<double> (parameters.getRawParameterValue (id)->load());
-            restored.appendChild (juce::ValueTree (kParam, { { kId, id }, { kValue, current } }), nullptr);
+            const auto target = parameter->convertTo0to1 (storedValue (child, *parameter));
+
+            if (parameter->getValue() != target)
+                parameter->setValueNotifyingHost (target);
         }
 
-    // Under the live tree's own type, so the next save writes the root name other readers expect.
-    juce::ValueTree state (type);
-    state.copyPropertiesAndChildrenFrom (restored, nullptr);
-    parameters.replaceState (state);
     return true;
 }
 

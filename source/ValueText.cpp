@@ -1,5 +1,7 @@
 #include "ValueText.h"
 
+#include "NumberReading.h"
+
 #include <cmath>
 
 namespace cvn::text
@@ -11,19 +13,16 @@ namespace
     juce::String fixed (float value, int decimals) { return juce::String (value, decimals); }
     juce::String general (float value) { return juce::String (value, 0); }
 
-    /** The number at the start of the trimmed text, or 0 when it does not start with one. */
-    float leadingNumber (const juce::String& text)
+    /** The number at the start of the trimmed text, or 0 when it does not start with one.
+        Out-of-range numbers come back as the float range's ends or as zero. */
+    double leadingNumber (const juce::String& text)
     {
-        const auto trimmed = text.trim();
-        const auto first = trimmed[trimmed.startsWithChar ('+') || trimmed.startsWithChar ('-') ? 1 : 0];
-
-        // The framework's reader also takes the words nan and inf; a NaN would reach the parameter
-        // unclamped and make every later save of the instance unreadable.
-        if (! juce::CharacterFunctions::isDigit (first) && first != '.')
-            return 0.0f;
-
-        return trimmed.getFloatValue();
+        const auto trimmed = text.trim().toStdString();
+        const auto reading = readLeadingNumber (trimmed);
+        return reading.has_value() ? withinFloatRange (reading->value) : 0.0;
     }
+
+    float toFloat (double value) { return static_cast<float> (withinFloatRange (value)); }
 
     bool hasSilenceWord (const juce::String& text)
     {
@@ -80,23 +79,23 @@ juce::String master (float value, int)
     return value <= -89.95f ? juce::String ("-inf dB") : signedDb (value, 0);
 }
 
-float plain (const juce::String& text) { return leadingNumber (text); }
+float plain (const juce::String& text) { return toFloat (leadingNumber (text)); }
 
 float parseMs (const juce::String& text)
 {
     const auto entry = text.trim().toLowerCase();
     const auto inSeconds = entry.endsWithChar ('s') && ! entry.endsWith ("ms");
-    return leadingNumber (entry) * (inSeconds ? 1000.0f : 1.0f);
+    return toFloat (leadingNumber (entry) * (inSeconds ? 1000.0 : 1.0));
 }
 
 float parseHz (const juce::String& text)
 {
-    return leadingNumber (text) * (text.containsIgnoreCase ("k") ? 1000.0f : 1.0f);
+    return toFloat (leadingNumber (text) * (text.containsIgnoreCase ("k") ? 1000.0 : 1.0));
 }
 
 float parseMaster (const juce::String& text)
 {
-    return hasSilenceWord (text) ? kMasterFloor : leadingNumber (text);
+    return hasSilenceWord (text) ? kMasterFloor : toFloat (leadingNumber (text));
 }
 
 bool isEntry (const juce::String& text, bool admitSilenceWords)
