@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Lettering.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace cvn
@@ -28,11 +30,12 @@ enum class Screws
 // comes from a fixed seed, so the faceplate looks the same on every paint and every machine.
 namespace
 {
-    /** The platform's default serif face; every text the editor draws asks for it bold. */
-    inline juce::Font serif (float height, bool bold)
+    /** The editor's lettering at `height`. Only the bold cut is compiled in, and every text
+        the editor draws asks for bold. */
+    inline juce::Font serif (float height, [[maybe_unused]] bool bold)
     {
-        return juce::Font (juce::FontOptions (juce::Font::getDefaultSerifFontName(), height,
-                                              bold ? juce::Font::bold : juce::Font::plain));
+        jassert (bold);
+        return juce::Font (juce::FontOptions (serifTypeface()).withHeight (height));
     }
 
     /** Speckles `area` with soot, rust and verdigris: one speck per 90 square units. */

@@ -59,9 +59,9 @@ TEST_P (ArtworkTool, PaintsTheSameImageEveryTime)
 
 TEST_P (ArtworkTool, CommittedImageIsWhatItPaints)
 {
-    // The lettering depends on the font files the committed images were painted with.
-    if (! cvn::artwork::haveReferenceFonts())
-        GTEST_SKIP() << "DejaVu Serif is not installed";
+    // The lettering depends on the font files the committed images were painted with, which
+    // scripts/setup installs.
+    ASSERT_TRUE (cvn::artwork::haveReferenceFonts()) << "DejaVu Serif Bold and Bold Italic are not installed";
 
     std::string name = GetParam().fileName;
     name[name.rfind ('.')] = '_';

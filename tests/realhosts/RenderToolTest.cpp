@@ -25,10 +25,14 @@ protected:
     juce::ScopedJuceInitialiser_GUI framework;
     Scratch scratch;
 
-    ProcessResult tool (juce::StringArray args) const
+    /** Runs the tool with `args`, and with `environment` (NAME=VALUE) added to this process's. */
+    ProcessResult tool (juce::StringArray args, const juce::StringArray& environment = {}) const
     {
-        args.insert (0, CVN_RENDER_TOOL);
-        return runProcess (args, scratch.folder);
+        juce::StringArray command { "env" };
+        command.addArray (environment);
+        command.add (CVN_RENDER_TOOL);
+        command.addArray (args);
+        return runProcess (command, scratch.folder);
     }
 
     Wav rendered (const juce::String& name) const
@@ -245,6 +249,26 @@ TEST_F (RenderTool, SnapshotShowsTheFaceplateWithLiveMetersAtTheAskedWidth)
                 enamelPixels += near (image.getPixelAt (x, y), enamel, 16) ? 1 : 0;
         EXPECT_GT (enamelPixels, image.getWidth() * image.getHeight() / 16 / 10) << "under a tenth of the faceplate is enamel";
     }
+}
+
+TEST_F (RenderTool, SnapshotLetteringIsTheSameWhateverFontsTheMachineHas)
+{
+    // The framework looks for fonts where JUCE_FONT_PATH says, so one machine can play one with
+    // no fonts at all and one with every font it has (on a machine set up by scripts/setup,
+    // DejaVu and Liberation among them).
+    const auto none = scratch / "no-fonts";
+    ASSERT_TRUE (none.createDirectory());
+
+    for (const auto& [fonts, picture] : { std::pair { none.getFullPathName(), "bare.png" }, std::pair { juce::String ("/usr/share/fonts"), "all.png" } })
+    {
+        const auto result = tool ({ "--snapshot", picture, "--width", "1152", "--seconds", "2" }, { "JUCE_FONT_PATH=" + fonts });
+        ASSERT_EQ (result.exitCode, 0) << result.output;
+    }
+
+    juce::MemoryBlock bare, all;
+    ASSERT_TRUE ((scratch / "bare.png").loadFileAsData (bare));
+    ASSERT_TRUE ((scratch / "all.png").loadFileAsData (all));
+    EXPECT_TRUE (bare == all) << "the editor's picture depends on the fonts installed";
 }
 
 TEST_F (RenderTool, RefusesBadRequestsAndWritesNothing)

@@ -24,8 +24,12 @@ int main (int argc, char* argv[])
     for (int i = 2; i < argc; ++i)
         wanted.add (argv[i]);
 
+    // Any other face would letter the images differently on every machine.
     if (! cvn::artwork::haveReferenceFonts())
-        std::cerr << "warning: DejaVu Serif not found; the lettering will differ from the committed images\n";
+    {
+        std::cerr << "DejaVu Serif Bold and Bold Italic not found: run scripts/setup (fonts-dejavu-core, fonts-dejavu-extra)\n";
+        return 1;
+    }
 
     if (! folder.createDirectory())
     {
