@@ -1,6 +1,7 @@
 #include "Backplate.h"
 
 #include "ControlPaint.h"
+#include "FaceLayout.h"
 #include "FaderScale.h"
 #include "LevelMeters.h"
 #include "MeterScale.h"
@@ -135,55 +136,75 @@ namespace
         }
     }
 
-    struct KnobScale
+    /** The printed ends of each ranged knob's scale. */
+    struct RangeText
     {
-        float cx, cy, labelY, spread;
+        const char* parameterId;
         const char* low;
         const char* high;
     };
 
-    const std::array<KnobScale, 4> kGateKnobs { {
-        { 113.0f, 395.0f, 439.0f, 34.0f, "-60 dB", "0 dB" },
-        { 235.0f, 395.0f, 439.0f, 34.0f, "0 dB", "60 dB" },
-        { 358.0f, 395.0f, 439.0f, 34.0f, "0.1 ms", "100 ms" },
-        { 482.0f, 395.0f, 439.0f, 34.0f, "10 ms", "2.0 s" },
+    const std::array<RangeText, 16> kRangeTexts { {
+        { "gate.threshold", "-60 dB", "0 dB" },
+        { "gate.range", "0 dB", "60 dB" },
+        { "gate.attack", "0.1 ms", "100 ms" },
+        { "gate.release", "10 ms", "2.0 s" },
+        { "compressor.threshold", "-60 dB", "0 dB" },
+        { "compressor.ratio", "1:1", "10:1" },
+        { "compressor.attack", "0.1", "100 ms" },
+        { "compressor.release", "10 ms", "2.0 s" },
+        { "compressor.knee", "0 dB", "12 dB" },
+        { "compressor.makeup", "0 dB", "+24 dB" },
+        { "harmonics.even", "0 %", "100 %" },
+        { "harmonics.odd", "0 %", "100 %" },
+        { "harmonics.mix", "0 %", "100 %" },
+        { "saturation.drive", "0 dB", "+24 dB" },
+        { "saturation.tone", "100 Hz", "10 kHz" },
+        { "saturation.mix", "0 %", "100 %" },
     } };
 
-    const std::array<KnobScale, 6> kCompressorKnobs { {
-        { 620.0f, 396.0f, 440.0f, 30.0f, "-60 dB", "0 dB" },
-        { 738.0f, 396.0f, 440.0f, 31.0f, "1:1", "10:1" },
-        { 839.0f, 396.0f, 440.0f, 28.0f, "0.1", "100 ms" },
-        { 942.0f, 396.0f, 440.0f, 28.0f, "10 ms", "2.0 s" },
-        { 1043.0f, 396.0f, 440.0f, 28.0f, "0 dB", "12 dB" },
-        { 1146.0f, 396.0f, 440.0f, 30.0f, "0 dB", "+24 dB" },
-    } };
+    const RangeText& rangeTextOf (const layout::KnobPlace& knob)
+    {
+        for (const auto& r : kRangeTexts)
+            if (juce::String (r.parameterId) == knob.parameterId)
+                return r;
 
-    // Left to right: even, odd, harmonics mix, drive, tone, saturation mix.
-    const std::array<KnobScale, 6> kBottomKnobs { {
-        { 175.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
-        { 307.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
-        { 441.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
-        { 779.0f, 925.0f, 969.0f, 36.0f, "0 dB", "+24 dB" },
-        { 921.0f, 925.0f, 969.0f, 38.0f, "100 Hz", "10 kHz" },
-        { 1064.0f, 925.0f, 969.0f, 34.0f, "0 %", "100 %" },
-    } };
+        jassertfalse;
+        return kRangeTexts.front();
+    }
+
+    bool inSection (const layout::KnobPlace& knob, const char* prefix)
+    {
+        return juce::String (knob.parameterId).startsWith (prefix);
+    }
 
     struct Band
     {
         const char* name;
-        juce::Rectangle<float> area;
         juce::uint32 colour;
-        float cx;
     };
 
     const std::array<Band, 4> kBands { {
-        { "LOW", { 46.0f, 526.0f, 289.0f, 259.0f }, 0xff6d3025, 169.0f },
-        { "LOW MID", { 338.0f, 526.0f, 274.0f, 259.0f }, 0xff695018, 450.0f },
-        { "HIGH MID", { 620.0f, 526.0f, 277.0f, 259.0f }, 0xff1f503e, 735.0f },
-        { "HIGH", { 903.0f, 526.0f, 280.0f, 259.0f }, 0xff174659, 1019.0f },
+        { "LOW", 0xff6d3025 },
+        { "LOW MID", 0xff695018 },
+        { "HIGH MID", 0xff1f503e },
+        { "HIGH", 0xff174659 },
     } };
 
-    constexpr std::array<float, 3> kBandRows { 601.0f, 674.0f, 746.0f };
+    juce::Image badgeImage (layout::Badge badge)
+    {
+        switch (badge)
+        {
+            case layout::Badge::compressor: return image (BinaryData::compressor_badge_png, BinaryData::compressor_badge_pngSize);
+            case layout::Badge::equalizer: return image (BinaryData::equalizer_badge_png, BinaryData::equalizer_badge_pngSize);
+            case layout::Badge::gate: return image (BinaryData::gate_badge_png, BinaryData::gate_badge_pngSize);
+            case layout::Badge::harmonics: return image (BinaryData::harmonics_badge_png, BinaryData::harmonics_badge_pngSize);
+            case layout::Badge::output: return image (BinaryData::output_badge_png, BinaryData::output_badge_pngSize);
+            case layout::Badge::saturation: return image (BinaryData::saturation_badge_png, BinaryData::saturation_badge_pngSize);
+        }
+
+        return {};
+    }
 } // namespace
 
 void Backplate::paint (juce::Graphics& g)
@@ -192,42 +213,47 @@ void Backplate::paint (juce::Graphics& g)
     g.drawImage (image (BinaryData::faceplate_png, BinaryData::faceplate_pngSize), getLocalBounds().toFloat(),
                  juce::RectanglePlacement::stretchToFit);
 
-    panel (g, { 24.0f, 272.0f, 541.0f, 200.0f }, kEnamel, 1, Screws::top);
-    panel (g, { 566.0f, 272.0f, 638.0f, 200.0f }, kEnamel, 2, Screws::top);
-    panel (g, { 24.0f, 480.0f, 1180.0f, 323.0f }, kEnamel, 3, Screws::top);
+    panel (g, layout::kGatePanel, kEnamel, 1, Screws::top);
+    panel (g, layout::kCompressorPanel, kEnamel, 2, Screws::top);
+    panel (g, layout::kEqualiserPanel, kEnamel, 3, Screws::top);
 
     for (size_t i = 0; i < kBands.size(); ++i)
     {
         const auto& band = kBands[i];
-        panel (g, band.area, juce::Colour (band.colour), 10 + static_cast<int> (i), Screws::none);
+        const auto area = layout::kBandPanels[i];
+        const auto cx = static_cast<float> (layout::kBandColumns[i]);
+        panel (g, area, juce::Colour (band.colour), 10 + static_cast<int> (i), Screws::none);
 
         g.setFont (serif (24.0f, true));
-        shadowedText (g, band.name, { band.area.getX(), 531.0f, band.area.getWidth(), 28.0f }, juce::Justification::centred, kCream);
+        shadowedText (g, band.name, { area.getX(), 531.0f, area.getWidth(), 28.0f }, juce::Justification::centred, kCream);
 
         g.setFont (serif (18.0f, true));
         const std::array<const char*, 3> rows { "FREQ", "GAIN", "Q" };
-        const std::array<float, 3> tops { 589.0f, 662.0f, 734.0f };
 
         for (size_t row = 0; row < rows.size(); ++row)
-            shadowedText (g, rows[row], { band.cx - 118.0f, tops[row], 70.0f, 24.0f }, juce::Justification::centredRight, kCream);
+        {
+            const auto top = static_cast<float> (layout::kBandRows[row] - 12);
+            shadowedText (g, rows[row], { cx - 118.0f, top, 70.0f, 24.0f }, juce::Justification::centredRight, kCream);
+        }
     }
 
-    panel (g, { 22.0f, 807.0f, 578.0f, 195.0f }, kEnamel, 4, Screws::top);
-    panel (g, { 607.0f, 807.0f, 597.0f, 195.0f }, kEnamel, 5, Screws::top);
-    panel (g, { 1212.0f, 83.0f, 306.0f, 916.0f }, kEnamel, 6, Screws::all);
+    panel (g, layout::kHarmonicsPanel, kEnamel, 4, Screws::top);
+    panel (g, layout::kSaturationPanel, kEnamel, 5, Screws::top);
+    panel (g, layout::kOutputPanel, kEnamel, 6, Screws::all);
 
     g.setOpacity (1.0f);
-    g.drawImage (image (BinaryData::brand_header_png, BinaryData::brand_header_pngSize), { 35.0f, 9.0f, 1215.0f, 63.0f },
+    g.drawImage (image (BinaryData::brand_header_png, BinaryData::brand_header_pngSize), layout::kBrandHeader.toFloat(),
                  juce::RectanglePlacement::stretchToFit);
 
     paintBadges (g);
 
-    meterFace (g, { 192.0f, 75.0f, 420.0f, 192.0f }, { 402.0f, 246.0f }, kVuTicks, 5, true);
+    const auto pivotOf = [] (juce::Rectangle<int> meter) { return (meter.getPosition() + layout::kNeedlePivot).toFloat(); };
+    meterFace (g, layout::kInputMeter.toFloat(), pivotOf (layout::kInputMeter), kVuTicks, 5, true);
     g.setColour (kInk);
     g.setFont (serif (20.0f, true));
     g.drawText ("IN VU", juce::Rectangle<float> (332.0f, 180.0f, 140.0f, 24.0f), juce::Justification::centred, false);
 
-    meterFace (g, { 700.0f, 75.0f, 420.0f, 192.0f }, { 910.0f, 246.0f }, kGrTicks, 6, false);
+    meterFace (g, layout::kReductionMeter.toFloat(), pivotOf (layout::kReductionMeter), kGrTicks, 6, false);
     g.setColour (kInk);
     g.setFont (serif (16.0f, true));
     g.drawText ("GAIN", juce::Rectangle<float> (830.0f, 167.0f, 160.0f, 18.0f), juce::Justification::centred, false);
@@ -239,27 +265,23 @@ void Backplate::paint (juce::Graphics& g)
 
 void Backplate::paintBadges (juce::Graphics& g)
 {
-    plate (g, image (BinaryData::gate_badge_png, BinaryData::gate_badge_pngSize), { 56, 1, 187, 37 }, { 154.0f, 278.0f });
-    plate (g, image (BinaryData::compressor_badge_png, BinaryData::compressor_badge_pngSize), { 71, 1, 272, 35 }, { 685.0f, 279.0f });
-    plate (g, image (BinaryData::equalizer_badge_png, BinaryData::equalizer_badge_pngSize), { 5, 1, 323, 43 }, { 471.0f, 479.0f });
-
     // The harmonics plate is cut off at its right end and the output plate at its left end;
     // each is closed with a mirrored copy of its other end.
-    const auto harmonics = image (BinaryData::harmonics_badge_png, BinaryData::harmonics_badge_pngSize);
-    plate (g, harmonics, { 7, 1, 216, 38 }, { 199.0f, 814.0f });
-    mirroredCap (g, harmonics, { 7, 1, 36, 38 }, 412.0f, 815.0f);
+    for (const auto badge : layout::kBadges)
+    {
+        const auto place = layout::badgePlace (badge);
+        const auto picture = badgeImage (badge);
+        plate (g, picture, place.crop, place.origin.toFloat());
 
-    plate (g, image (BinaryData::saturation_badge_png, BinaryData::saturation_badge_pngSize), { 4, 1, 271, 36 }, { 770.0f, 816.0f });
-
-    const auto output = image (BinaryData::output_badge_png, BinaryData::output_badge_pngSize);
-    plate (g, output, { 0, 16, 225, 49 }, { 1267.0f, 91.0f });
-    mirroredCap (g, output, { 191, 16, 34, 49 }, 1255.0f, 107.0f);
+        if (! place.cap.isEmpty())
+            mirroredCap (g, picture, place.cap, static_cast<float> (place.capAt.x), static_cast<float> (place.capAt.y));
+    }
 }
 
 void Backplate::plate (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> source, juce::Point<float> origin)
 {
     const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (roundedRect (source.toFloat() + origin, 15.0f));
+    g.reduceClipRegion (roundedRect (source.toFloat() + origin, layout::kBadgeCorner));
     g.setOpacity (1.0f);
     g.drawImageAt (picture, juce::roundToInt (origin.x), juce::roundToInt (origin.y));
 }
@@ -268,7 +290,7 @@ void Backplate::mirroredCap (juce::Graphics& g, const juce::Image& picture, juce
 {
     const auto width = static_cast<float> (source.getWidth());
     const juce::Graphics::ScopedSaveState saved (g);
-    g.reduceClipRegion (roundedRect ({ x, y, width, static_cast<float> (source.getHeight()) }, 15.0f));
+    g.reduceClipRegion (roundedRect ({ x, y, width, static_cast<float> (source.getHeight()) }, layout::kBadgeCorner));
     g.setOpacity (1.0f);
     g.drawImageTransformed (picture.getClippedImage (source), juce::AffineTransform::scale (-1.0f, 1.0f).translated (x + width, y));
 }
@@ -282,37 +304,41 @@ void Backplate::range (juce::Graphics& g, float cx, float y, const char* low, co
 
 void Backplate::paintTicksAndRanges (juce::Graphics& g)
 {
-    const auto rangeOf = [&g] (const KnobScale& k) { range (g, k.cx, k.labelY, k.low, k.high, k.spread); };
+    const auto ticks = [&g] (const char* section)
+    {
+        for (const auto& k : layout::kKnobs)
+            if (inSection (k, section))
+                knobTicks (g, static_cast<float> (k.centre.x), static_cast<float> (k.centre.y));
+    };
 
-    for (const auto& k : kGateKnobs)
-        knobTicks (g, k.cx, k.cy);
+    const auto ranges = [&g] (const char* section)
+    {
+        for (const auto& k : layout::kKnobs)
+        {
+            if (inSection (k, section))
+            {
+                const auto& text = rangeTextOf (k);
+                range (g, static_cast<float> (k.centre.x), static_cast<float> (k.centre.y + layout::kRangeDrop), text.low,
+                       text.high, static_cast<float> (k.spread));
+            }
+        }
+    };
 
-    for (const auto& k : kGateKnobs)
-        rangeOf (k);
-
-    for (const auto& k : kCompressorKnobs)
-        knobTicks (g, k.cx, k.cy);
-
-    rangeOf (kCompressorKnobs[0]);
-    rangeOf (kCompressorKnobs[1]);
+    ticks ("gate.");
+    ranges ("gate.");
+    ticks ("compressor.");
+    ranges ("compressor.");
 
     // The ratio's midpoint, between "1:1" and "10:1".
     g.setFont (serif (12.0f, true));
     shadowedText (g, "2:1", { 718.0f, 440.0f, 40.0f, 18.0f }, juce::Justification::centred, kCream.withAlpha (0.75f));
 
-    for (size_t i = 2; i < kCompressorKnobs.size(); ++i)
-        rangeOf (kCompressorKnobs[i]);
-
     // The equaliser's readouts name their ranges, so its knobs carry no labels here.
-    for (const auto& band : kBands)
-        for (const auto y : kBandRows)
-            knobTicks (g, band.cx, y);
-
-    for (const auto& k : kBottomKnobs)
-        knobTicks (g, k.cx, k.cy);
-
-    for (const size_t i : { 0u, 1u, 2u, 5u, 3u, 4u })
-        rangeOf (kBottomKnobs[i]);
+    ticks ("eq.");
+    ticks ("harmonics.");
+    ticks ("saturation.");
+    ranges ("harmonics.");
+    ranges ("saturation.");
 }
 
 void Backplate::paintOutput (juce::Graphics& g)
@@ -324,9 +350,16 @@ void Backplate::paintOutput (juce::Graphics& g)
     g.setColour (kBrassDark);
     g.drawRoundedRectangle (well, 6.0f, 3.0f);
 
+    // The channel letters stand over and under the segment columns.
+    const auto letters = [&g] (float y, float height)
+    {
+        for (const auto& [column, letter] : { std::pair { layout::kSegmentColumns[0], "L" }, std::pair { layout::kSegmentColumns[1], "R" } })
+            shadowedText (g, letter, { static_cast<float> (layout::kLevelMeters.getX() + column), y, static_cast<float> (layout::kSegmentWidth), height },
+                          juce::Justification::centred, kCream);
+    };
+
     g.setFont (serif (20.0f, true));
-    shadowedText (g, "L", { 1256.0f, 189.0f, 22.0f, 24.0f }, juce::Justification::centred, kCream);
-    shadowedText (g, "R", { 1299.0f, 189.0f, 22.0f, 24.0f }, juce::Justification::centred, kCream);
+    letters (189.0f, 24.0f);
 
     // Each mark sits on the first segment that its level lights.
     g.setFont (serif (13.0f, true));
@@ -338,7 +371,8 @@ void Backplate::paintOutput (juce::Graphics& g)
         while (k + 1 < kMeterSegments && segmentThreshold (k) < static_cast<float> (mark))
             ++k;
 
-        const auto centre = 226.0f + 17.0f * static_cast<float> (kMeterSegments - 1 - k);
+        const auto top = layout::kLevelMeters.getY() + layout::kSegmentBottomY - layout::kSegmentPitch * k;
+        const auto centre = static_cast<float> (top) + static_cast<float> (layout::kSegmentHeight) / 2.0f;
         shadowedText (g, juce::String (mark), { 1214.0f, centre - 8.0f, 30.0f, 16.0f }, juce::Justification::centredRight, kCream);
     }
 
@@ -368,7 +402,7 @@ void Backplate::paintOutput (juce::Graphics& g)
     screw (g, { 1491.0f, 879.0f }, 6.5f, 1.1f);
 
     g.setOpacity (1.0f);
-    g.drawImage (image (BinaryData::fader_rail_png, BinaryData::fader_rail_pngSize), { 1385.0f, 236.0f, 36.0f, 640.0f },
+    g.drawImage (image (BinaryData::fader_rail_png, BinaryData::fader_rail_pngSize), layout::kFaderRail,
                  juce::RectanglePlacement::stretchToFit);
 
     // The fader's dB scale, on the points that the cap travels through.
@@ -392,8 +426,7 @@ void Backplate::paintOutput (juce::Graphics& g)
     }
 
     g.setFont (serif (15.0f, true));
-    shadowedText (g, "L", { 1256.0f, 910.0f, 22.0f, 18.0f }, juce::Justification::centred, kCream);
-    shadowedText (g, "R", { 1299.0f, 910.0f, 22.0f, 18.0f }, juce::Justification::centred, kCream);
+    letters (910.0f, 18.0f);
 
     g.setFont (serif (11.0f, true));
     shadowedText (g, "PEAK  (click to reset)", { 1222.0f, 958.0f, 134.0f, 16.0f }, juce::Justification::centred, kCream.withAlpha (0.75f));

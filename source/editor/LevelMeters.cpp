@@ -1,6 +1,7 @@
 #include "LevelMeters.h"
 
 #include "ControlPaint.h"
+#include "FaceLayout.h"
 #include "Palette.h"
 
 #include <BinaryData.h>
@@ -106,14 +107,14 @@ void LevelMeters::paint (juce::Graphics& g)
             const auto t = segmentThreshold (i);
             const auto& lit = t >= -2.0f ? red : t >= -12.0f ? yellow : green;
             const auto on = level >= t - slack || i == peakIndex;
-            g.drawImageAt (on ? lit : off, x, 667 - 17 * i);
+            g.drawImageAt (on ? lit : off, x, layout::kSegmentBottomY - layout::kSegmentPitch * i);
         }
     };
 
-    column (42, levelL, peakL);
-    column (85, levelR, peakR);
+    column (layout::kSegmentColumns[0], levelL, peakL);
+    column (layout::kSegmentColumns[1], levelR, peakR);
 
-    const juce::Rectangle<float> box { 34.0f, 716.0f, 80.0f, 24.0f };
+    const auto box = layout::kHeldMaximumBox;
     const auto over = heldMax > 0.0f;
 
     g.setColour (kInk);

@@ -1,5 +1,6 @@
 #include "VuMeter.h"
 
+#include "FaceLayout.h"
 #include "Palette.h"
 
 #include <BinaryData.h>
@@ -19,7 +20,7 @@ VuMeter::~VuMeter() = default;
 void VuMeter::paint (juce::Graphics& g)
 {
     // The face, scale and housing are the faceplate's; the needle and its hub are drawn here.
-    const juce::Point<float> pivot { 210.0f, 171.0f };
+    const auto pivot = layout::kNeedlePivot.toFloat();
     const auto a = juce::degreesToRadians (needleAngle);
     const juce::Point<float> u { std::cos (a), std::sin (a) };
 

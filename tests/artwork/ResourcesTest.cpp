@@ -16,8 +16,7 @@ enum class Look
     opaque,  // drawn or clipped as a whole rectangle
     lamp,    // transparent corners around an opaque middle
     segment, // one exact colour, the four corner pixels transparent
-    rail,    // exact slot and rim colours, transparent outside
-    free     // not drawn by the editor
+    rail     // exact slot and rim colours, transparent outside
 };
 
 struct Expected
@@ -42,15 +41,11 @@ const Expected kImages[] {
     { "gate_led_off.png", 42, 38, Look::lamp },
     { "gate_led_on.png", 42, 38, Look::lamp },
     { "harmonics_badge.png", 223, 41, Look::opaque },
-    { "input_meter_face.png", 420, 192, Look::free },
-    { "knob_body.png", 72, 72, Look::free },
-    { "meter_needle.png", 265, 265, Look::free },
     { "meter_segment_green.png", 22, 14, Look::segment, 0xff78eb33 },
     { "meter_segment_off.png", 22, 14, Look::segment, 0xff28211b },
     { "meter_segment_red.png", 22, 14, Look::segment, 0xffff4e25 },
     { "meter_segment_yellow.png", 22, 14, Look::segment, 0xfff6dd28 },
     { "output_badge.png", 240, 69, Look::opaque },
-    { "reduction_meter_face.png", 420, 192, Look::free },
     { "saturation_badge.png", 275, 42, Look::opaque },
 };
 
@@ -177,9 +172,6 @@ TEST_P (ArtworkImage, HasTheOpacityAndColoursItsPainterNeeds)
             for (int y = 18; y < h - 18; ++y)
                 for (int x = 0; x < w; ++x)
                     wrong += argb (image, x, y) != (x < 2 || x >= w - 2 ? 0xffa27850u : 0xff22170fu) ? 1 : 0;
-            break;
-
-        case Look::free:
             break;
     }
 

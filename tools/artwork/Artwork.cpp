@@ -4,31 +4,41 @@
 
 namespace cvn::artwork
 {
+namespace
+{
+Resource badge (const char* fileName, Badge which)
+{
+    const auto place = layout::badgePlace (which);
+    return { fileName, place.width, place.height, [which] { return paintBadge (which); } };
+}
+
+Resource segment (const char* fileName, juce::Colour colour)
+{
+    return { fileName, layout::kSegmentWidth, layout::kSegmentHeight, [colour] { return paintSegment (colour); } };
+}
+} // namespace
+
 const std::vector<Resource>& resources()
 {
     static const std::vector<Resource> table {
-        { "brand_header.png", 1215, 63, paintBrandHeader },
-        { "bypass_engaged.png", 222, 65, [] { return paintBypass (true); } },
-        { "bypass_normal.png", 222, 65, [] { return paintBypass (false); } },
-        { "compressor_badge.png", 346, 36, [] { return paintBadge (Badge::compressor); } },
-        { "equalizer_badge.png", 331, 46, [] { return paintBadge (Badge::equalizer); } },
-        { "faceplate.png", 1536, 1024, paintFaceplate },
-        { "fader_cap.png", 81, 63, paintFaderCap },
-        { "fader_rail.png", 36, 640, paintFaderRail },
-        { "gate_badge.png", 243, 38, [] { return paintBadge (Badge::gate); } },
-        { "gate_led_off.png", 42, 38, [] { return paintLamp (false); } },
-        { "gate_led_on.png", 42, 38, [] { return paintLamp (true); } },
-        { "harmonics_badge.png", 223, 41, [] { return paintBadge (Badge::harmonics); } },
-        { "input_meter_face.png", 420, 192, [] { return paintMeterFace (false); } },
-        { "knob_body.png", 72, 72, paintKnob },
-        { "meter_needle.png", 265, 265, paintNeedle },
-        { "meter_segment_green.png", 22, 14, [] { return paintSegment (juce::Colour (0xff78eb33)); } },
-        { "meter_segment_off.png", 22, 14, [] { return paintSegment (juce::Colour (0xff28211b)); } },
-        { "meter_segment_red.png", 22, 14, [] { return paintSegment (juce::Colour (0xffff4e25)); } },
-        { "meter_segment_yellow.png", 22, 14, [] { return paintSegment (juce::Colour (0xfff6dd28)); } },
-        { "output_badge.png", 240, 69, [] { return paintBadge (Badge::output); } },
-        { "reduction_meter_face.png", 420, 192, [] { return paintMeterFace (true); } },
-        { "saturation_badge.png", 275, 42, [] { return paintBadge (Badge::saturation); } },
+        { "brand_header.png", layout::kBrandHeader.getWidth(), layout::kBrandHeader.getHeight(), paintBrandHeader },
+        { "bypass_engaged.png", layout::kBypass.getWidth(), layout::kBypass.getHeight(), [] { return paintBypass (true); } },
+        { "bypass_normal.png", layout::kBypass.getWidth(), layout::kBypass.getHeight(), [] { return paintBypass (false); } },
+        badge ("compressor_badge.png", Badge::compressor),
+        badge ("equalizer_badge.png", Badge::equalizer),
+        { "faceplate.png", layout::kWidth, layout::kHeight, paintFaceplate },
+        { "fader_cap.png", layout::kFaderCap.getWidth(), layout::kFaderCap.getHeight(), paintFaderCap },
+        { "fader_rail.png", juce::roundToInt (layout::kFaderRail.getWidth()), juce::roundToInt (layout::kFaderRail.getHeight()), paintFaderRail },
+        badge ("gate_badge.png", Badge::gate),
+        { "gate_led_off.png", layout::kGateLamp.getWidth(), layout::kGateLamp.getHeight(), [] { return paintLamp (false); } },
+        { "gate_led_on.png", layout::kGateLamp.getWidth(), layout::kGateLamp.getHeight(), [] { return paintLamp (true); } },
+        badge ("harmonics_badge.png", Badge::harmonics),
+        segment ("meter_segment_green.png", juce::Colour (0xff78eb33)),
+        segment ("meter_segment_off.png", juce::Colour (0xff28211b)),
+        segment ("meter_segment_red.png", juce::Colour (0xffff4e25)),
+        segment ("meter_segment_yellow.png", juce::Colour (0xfff6dd28)),
+        badge ("output_badge.png", Badge::output),
+        badge ("saturation_badge.png", Badge::saturation),
     };
     return table;
 }

@@ -17,7 +17,7 @@ struct Resource
     std::function<juce::Image()> paint;
 };
 
-// The 22 images in file-name order, which is also the order of the compiled-in tables.
+// The images in file-name order, which is also the order of the compiled-in tables.
 const std::vector<Resource>& resources();
 
 // An image as an 8-bit-per-channel RGBA PNG.

@@ -5,17 +5,12 @@ namespace cvn::artwork
 {
 namespace
 {
-// The faceplate painter shows each plate through a rectangle with corners of radius 15
-// (the crop). Two plates are cut off at one end; that painter closes them with a mirrored
-// copy of the other end, so for those the plate is laid out at its full, closed length
-// and only part of it falls inside the image.
+// The faceplate painter shows each plate through its crop (layout::badgePlace). Two plates
+// are cut off at one end and closed there by a mirrored copy of their other end; for those
+// the plate is laid out at its full, closed length and only part of it falls inside the image.
 struct Nameplate
 {
     const char* text;
-    int width, height;
-    juce::Rectangle<int> crop;
-    // The closed plate's left and right ends in image columns.
-    float left, right;
     float capHeight;
     std::uint32_t seed;
 };
@@ -24,17 +19,33 @@ Nameplate nameplate (Badge badge)
 {
     switch (badge)
     {
-        case Badge::compressor: return { "COMPRESSOR", 346, 36, { 71, 1, 272, 35 }, 71.0f, 343.0f, 15.5f, 301u };
-        case Badge::equalizer: return { "FOUR-BAND EQ", 331, 46, { 5, 1, 323, 43 }, 5.0f, 328.0f, 17.5f, 302u };
-        case Badge::gate: return { "GATE", 243, 38, { 56, 1, 187, 37 }, 56.0f, 243.0f, 16.5f, 303u };
-        // Its right end is the left end mirrored, drawn 205 columns further right.
-        case Badge::harmonics: return { "HARMONICS", 223, 41, { 7, 1, 216, 38 }, 7.0f, 249.0f, 16.0f, 304u };
-        // Its left end is the right end mirrored, drawn 12 columns left of the image.
-        case Badge::output: return { "OUTPUT", 240, 69, { 0, 16, 225, 49 }, -12.0f, 225.0f, 20.0f, 305u };
-        case Badge::saturation: return { "SATURATION", 275, 42, { 4, 1, 271, 36 }, 4.0f, 275.0f, 15.5f, 306u };
+        case Badge::compressor: return { "COMPRESSOR", 15.5f, 301u };
+        case Badge::equalizer: return { "FOUR-BAND EQ", 17.5f, 302u };
+        case Badge::gate: return { "GATE", 16.5f, 303u };
+        case Badge::harmonics: return { "HARMONICS", 16.0f, 304u };
+        case Badge::output: return { "OUTPUT", 20.0f, 305u };
+        case Badge::saturation: return { "SATURATION", 15.5f, 306u };
     }
 
     return {};
+}
+
+/** The closed plate's left and right ends in image columns: the crop's, or where the mirrored cap closes it. */
+juce::Range<float> plateEnds (const layout::BadgePlace& place)
+{
+    auto left = place.crop.getX(), right = place.crop.getRight();
+
+    if (! place.cap.isEmpty())
+    {
+        const auto capLeft = place.capAt.x - place.origin.x;
+
+        if (capLeft < left)
+            left = capLeft;
+        else
+            right = capLeft + place.cap.getWidth();
+    }
+
+    return { static_cast<float> (left), static_cast<float> (right) };
 }
 
 // The plate sits this far inside its crop, in its own shadow, so the crop's corners and
@@ -45,16 +56,18 @@ constexpr float kRim = 3.2f;
 
 juce::Image paintBadge (Badge badge)
 {
-    const auto layout = nameplate (badge);
-    auto image = blankImage (layout.width, layout.height);
-    const juce::Rectangle<float> plate (layout.left + kInset, static_cast<float> (layout.crop.getY()) + kInset,
-                                        layout.right - layout.left - 2.0f * kInset, static_cast<float> (layout.crop.getHeight()) - 2.0f * kInset);
-    const float corner = 15.0f - kInset;
+    const auto place = layout::badgePlace (badge);
+    const auto ends = plateEnds (place);
+    const auto plateText = nameplate (badge);
+    auto image = blankImage (place.width, place.height);
+    const juce::Rectangle<float> plate (ends.getStart() + kInset, static_cast<float> (place.crop.getY()) + kInset,
+                                        ends.getLength() - 2.0f * kInset, static_cast<float> (place.crop.getHeight()) - 2.0f * kInset);
+    const float corner = layout::kBadgeCorner - kInset;
 
     // The panel's enamel around it, close to the panel's own tone so the faceplate painter's
     // rounded crop blends in.
-    shadePixels (image, [&layout] (int x, int y) {
-        return colour (mix (enamel (static_cast<float> (x), static_cast<float> (y), layout.seed), rgb (0x23504b), 0.6f));
+    shadePixels (image, [&plateText] (int x, int y) {
+        return colour (mix (enamel (static_cast<float> (x), static_cast<float> (y), plateText.seed), rgb (0x23504b), 0.6f));
     });
 
     {
@@ -64,7 +77,7 @@ juce::Image paintBadge (Badge badge)
         shadow (g, outline, 0.8f, 3, { 0, 2 });
     }
 
-    filterPixels (image, [&layout, plate, corner] (int ix, int iy, juce::Colour under) {
+    filterPixels (image, [&plateText, plate, corner] (int ix, int iy, juce::Colour under) {
         const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
         const float d = insideRoundedRect (plate, corner, x, y);
 
@@ -76,12 +89,12 @@ juce::Image paintBadge (Badge badge)
         if (d < kRim)
         {
             // A half-round brass bead, lit from straight above so that mirrored ends match.
-            c = brass (0.0f, y, lightOn (edgeTilt (plate, corner, x, y, kRim, true), kFromAbove) * 0.95f + 0.1f, layout.seed);
+            c = brass (0.0f, y, lightOn (edgeTilt (plate, corner, x, y, kRim, true), kFromAbove) * 0.95f + 0.1f, plateText.seed);
             c = c * (1.0f - 0.3f * smoothStep (kRim - 0.9f, kRim, d));
         }
         else
         {
-            c = blackPlate (x, y - plate.getY(), plate.getHeight(), layout.seed + 1u);
+            c = blackPlate (x, y - plate.getY(), plate.getHeight(), plateText.seed + 1u);
             // The rim casts a little shadow onto the plate.
             c = c * (1.0f - 0.6f * std::exp (-(d - kRim) / 1.2f));
         }
@@ -98,7 +111,7 @@ juce::Image paintBadge (Badge badge)
 
     // Raised letters, cast with the plate, their faces polished to the brass.
     const float textWidth = plate.getWidth() - 2.0f * 40.0f;
-    const auto text = centredOn (lettering (layout.text, Face::serif, layout.capHeight, 0.16f), layout.capHeight,
+    const auto text = centredOn (lettering (plateText.text, Face::serif, plateText.capHeight, 0.16f), plateText.capHeight,
                                  { plate.getCentreX(), mid + 0.3f }, textWidth);
     const auto bounds = text.getBounds();
     juce::ColourGradient face (juce::Colour (0xfffbefc8), 0.0f, bounds.getY(), juce::Colour (0xffb38a48), 0.0f, bounds.getBottom(), false);
