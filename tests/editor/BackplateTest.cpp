@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
+#include "PrintedText.h"
 
+#include "editor/FaceLayout.h"
 #include "editor/Palette.h"
 
 #include <algorithm>
@@ -199,6 +201,59 @@ TEST (Faceplate, OutputColumnAtFullSize)
 
     for (const auto& c : cases)
         EXPECT_EQ (snapshot.getPixelAt (c.x, c.y).getARGB(), c.argb) << c.x << ", " << c.y;
+}
+
+TEST (Faceplate, PrintedLabelsKeepClearOfEachOtherAndOfPanelRims)
+{
+    // At 1536 wide a faceplate unit is a pixel. Every text the editor paints is recorded with
+    // the pixels it changed, its shadow included; the faceplate is painted afresh for it.
+    EditorHarness h (1536);
+    auto& editor = h.open();
+    editor.stopTimer();
+    editor.backplate->setBufferedToImage (false);
+    const juce::Image image (juce::Image::ARGB, layout::kWidth, layout::kHeight, true);
+    test::TextRecorder recorder (image);
+
+    {
+        juce::Graphics g (recorder);
+        editor.paintEntireComponent (g, true);
+    }
+
+    const auto labels = test::labelsOf (recorder.runs);
+    ASSERT_GT (labels.size(), 100u);
+
+    // Apart by at least a thin space, shadows included, so that no two read as one.
+    constexpr int clearance = 4;
+
+    for (size_t i = 0; i < labels.size(); ++i)
+        for (size_t j = i + 1; j < labels.size(); ++j)
+            EXPECT_FALSE (test::closerThan (labels[i], labels[j], clearance, layout::kWidth))
+                << "\"" << labels[i].text << "\" at " << labels[i].bounds.toString() << " and \"" << labels[j].text
+                << "\" at " << labels[j].bounds.toString();
+
+    std::vector<juce::Rectangle<float>> panels { layout::kGatePanel, layout::kCompressorPanel, layout::kEqualiserPanel,
+                                                 layout::kHarmonicsPanel, layout::kSaturationPanel, layout::kOutputPanel };
+    panels.insert (panels.end(), layout::kBandPanels.begin(), layout::kBandPanels.end());
+
+    for (const auto& label : labels)
+    {
+        for (const auto& panel : panels)
+        {
+            const auto outer = panel.expanded (layout::kRimOutside + static_cast<float> (clearance));
+            const auto inner = panel.reduced (layout::kRimInside + static_cast<float> (clearance));
+            auto onRim = 0;
+
+            for (const auto index : label.ink)
+            {
+                const juce::Point<float> centre (static_cast<float> (index % layout::kWidth) + 0.5f,
+                                                 static_cast<float> (index / layout::kWidth) + 0.5f);
+                onRim += outer.contains (centre) && ! inner.contains (centre) ? 1 : 0;
+            }
+
+            EXPECT_EQ (onRim, 0) << "\"" << label.text << "\" at " << label.bounds.toString() << " too near the rim of "
+                                 << panel.toString();
+        }
+    }
 }
 
 } // namespace cvn
