@@ -2,13 +2,13 @@
 
 #include "ParameterLayout.h"
 #include "ValueText.h"
+#include "editor/FaceLayout.h"
 #include "editor/MeterScale.h"
 #include "editor/Palette.h"
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
-#include <vector>
 
 namespace cvn
 {
@@ -20,7 +20,7 @@ namespace
     constexpr int kMaxWidth = 2304;
     constexpr const char* kMasterId = "master.level";
     constexpr const char* kTooltipSuffix = " Double-click resets, right-click to type, Cmd/Ctrl-drag for fine.";
-    const juce::Rectangle<int> kMasterReadoutBounds { 1374, 898, 110, 28 };
+    const auto kMasterReadoutBounds = layout::kMasterReadout;
     constexpr double kTickSeconds = 1.0 / 30.0;
 
     /** The width stored in the state, made usable: a value that is not a number gives the
@@ -30,6 +30,55 @@ namespace
         const auto w = value.isVoid() ? static_cast<double> (kDefaultWidth) : static_cast<double> (value);
         return std::isnan (w) ? kDefaultWidth
                               : static_cast<int> (juce::jlimit (static_cast<double> (kMinWidth), static_cast<double> (kMaxWidth), w));
+    }
+
+    /** What a knob's readout shows while the knob is idle, and the knob's tooltip. */
+    struct Words
+    {
+        const char* caption;
+        const char* tooltip;
+    };
+
+    Words knobWords (const juce::String& parameterId)
+    {
+        struct Entry
+        {
+            const char* parameterId;
+            Words words;
+        };
+
+        static const Entry entries[] = {
+            { "gate.threshold", { "THRESHOLD", "Level the signal must reach to open the gate." } },
+            { "gate.range", { "RANGE", "How far the closed gate turns down. 0 dB switches the gate off." } },
+            { "gate.attack", { "ATTACK", "How fast the gate opens." } },
+            { "gate.release", { "RELEASE", "How fast the gate closes." } },
+            { "compressor.threshold", { "THRESHOLD", "Level where compression starts." } },
+            { "compressor.ratio", { "RATIO", "1:1 leaves the signal untouched." } },
+            { "compressor.attack", { "ATTACK", "How fast gain comes down." } },
+            { "compressor.release", { "RELEASE", "Recovery after single hits. Sustained compression recovers more slowly (patina)." } },
+            { "compressor.knee", { "KNEE", "0 dB is a hard knee." } },
+            { "compressor.makeup", { "MAKEUP", "Gain after compression." } },
+            { "eq.low.freq", { "20 Hz - 250 Hz", "Bell centre frequency." } },
+            { "eq.low_mid.freq", { "250 Hz - 1.2 kHz", "Bell centre frequency." } },
+            { "eq.high_mid.freq", { "1.2 - 6.0 kHz", "Bell centre frequency." } },
+            { "eq.high.freq", { "6.0 - 20 kHz", "Bell centre frequency." } },
+            { ".gain", { "-18  /  +18 dB", "Bell gain." } },
+            { ".q", { "0.3  /  10", "Bell width: higher is narrower." } },
+            { "harmonics.even", { "EVEN", "Second-harmonic warmth. Heard according to Mix." } },
+            { "harmonics.odd", { "ODD", "Third-harmonic edge. Heard according to Mix." } },
+            { "harmonics.mix", { "MIX", "Amount of generated harmonics." } },
+            { "saturation.drive", { "DRIVE", "How hard the iron and valve stage is hit. Level matched." } },
+            { "saturation.tone", { "TONE", "Frequency region where the saturation concentrates." } },
+            { "saturation.mix", { "MIX", "Blend of saturated signal. Phase aligned." } },
+        };
+
+        // The four bands share their gain and Q words, which match by the identifier's end.
+        for (const auto& entry : entries)
+            if (parameterId == entry.parameterId || (entry.parameterId[0] == '.' && parameterId.endsWith (entry.parameterId)))
+                return entry.words;
+
+        jassertfalse;
+        return { "", "" };
     }
 } // namespace
 
@@ -51,82 +100,29 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     backplate->setBounds (0, 0, kFaceWidth, kFaceHeight);
     canvas.addAndMakeVisible (*backplate);
 
-    struct Spec
+    for (const auto& place : layout::kKnobs)
     {
-        const char* parameterId;
-        juce::Point<int> centre;
-        juce::Rectangle<int> readoutBounds;
-        const char* caption;
-        float fontHeight;
-        const char* tooltip;
-    };
-
-    // Readouts of the gate, compressor and colour rows sit 62 pixels above the knob's centre.
-    auto above = [] (const char* id, int x, int y, const char* caption, const char* tooltip) {
-        return Spec { id, { x, y }, { x - 52, y - 62, 104, 20 }, caption, 15.0f, tooltip };
-    };
-
-    std::vector<Spec> specs {
-        above ("gate.threshold", 113, 395, "THRESHOLD", "Level the signal must reach to open the gate."),
-        above ("gate.range", 235, 395, "RANGE", "How far the closed gate turns down. 0 dB switches the gate off."),
-        above ("gate.attack", 358, 395, "ATTACK", "How fast the gate opens."),
-        above ("gate.release", 482, 395, "RELEASE", "How fast the gate closes."),
-        above ("compressor.threshold", 620, 396, "THRESHOLD", "Level where compression starts."),
-        above ("compressor.ratio", 738, 396, "RATIO", "1:1 leaves the signal untouched."),
-        above ("compressor.attack", 839, 396, "ATTACK", "How fast gain comes down."),
-        above ("compressor.release", 942, 396, "RELEASE",
-               "Recovery after single hits. Sustained compression recovers more slowly (patina)."),
-        above ("compressor.knee", 1043, 396, "KNEE", "0 dB is a hard knee."),
-        above ("compressor.makeup", 1146, 396, "MAKEUP", "Gain after compression."),
-    };
-
-    static const char* const eqIds[] = {
-        "eq.low.freq", "eq.low.gain", "eq.low.q",
-        "eq.low_mid.freq", "eq.low_mid.gain", "eq.low_mid.q",
-        "eq.high_mid.freq", "eq.high_mid.gain", "eq.high_mid.q",
-        "eq.high.freq", "eq.high.gain", "eq.high.q",
-    };
-    static const char* const ranges[] = { "20 Hz - 250 Hz", "250 Hz - 1.2 kHz", "1.2 - 6.0 kHz", "6.0 - 20 kHz" };
-    static const int columns[] = { 169, 450, 735, 1019 };
-
-    // Equaliser readouts stand right of the knob, vertically centred on it.
-    for (size_t b = 0; b < 4; ++b)
-    {
-        const auto x = columns[b];
-        specs.push_back ({ eqIds[3 * b], { x, 601 }, { x + 42, 590, 122, 22 }, ranges[b], 14.0f, "Bell centre frequency." });
-        specs.push_back ({ eqIds[3 * b + 1], { x, 674 }, { x + 42, 663, 122, 22 }, "-18  /  +18 dB", 14.0f, "Bell gain." });
-        specs.push_back ({ eqIds[3 * b + 2], { x, 746 }, { x + 42, 735, 122, 22 }, "0.3  /  10", 14.0f,
-                           "Bell width: higher is narrower." });
-    }
-
-    specs.push_back (above ("harmonics.even", 175, 925, "EVEN", "Second-harmonic warmth. Heard according to Mix."));
-    specs.push_back (above ("harmonics.odd", 307, 925, "ODD", "Third-harmonic edge. Heard according to Mix."));
-    specs.push_back (above ("harmonics.mix", 441, 925, "MIX", "Amount of generated harmonics."));
-    specs.push_back (above ("saturation.drive", 779, 925, "DRIVE", "How hard the iron and valve stage is hit. Level matched."));
-    specs.push_back (above ("saturation.tone", 921, 925, "TONE", "Frequency region where the saturation concentrates."));
-    specs.push_back (above ("saturation.mix", 1064, 925, "MIX", "Blend of saturated signal. Phase aligned."));
-
-    for (const auto& spec : specs)
-    {
-        auto* readout = readouts.add (new Readout (spec.caption, spec.fontHeight, false));
+        const auto words = knobWords (place.parameterId);
+        const auto area = layout::readoutArea (place);
+        auto* readout = readouts.add (new Readout (words.caption, place.caption == layout::Caption::above ? 15.0f : 14.0f, false));
         // A click on a caption reaches nothing.
         readout->setInterceptsMouseClicks (false, false);
-        readout->setBounds (spec.readoutBounds);
+        readout->setBounds (area);
         canvas.addAndMakeVisible (readout);
 
         auto* knob = knobs.add (new Knob());
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
         knob->setMouseDragSensitivity (280);
-        knob->setSize (72, 72);
-        knob->setCentrePosition (spec.centre);
-        knob->setTooltip (juce::String (spec.tooltip) + kTooltipSuffix);
+        knob->setSize (layout::kKnobSize, layout::kKnobSize);
+        knob->setCentrePosition (place.centre);
+        knob->setTooltip (juce::String (words.tooltip) + kTooltipSuffix);
         canvas.addAndMakeVisible (knob);
 
-        bind (*knob, spec.parameterId, *readout, spec.readoutBounds);
+        bind (*knob, place.parameterId, *readout, area);
     }
 
     fader = std::make_unique<Fader>();
-    fader->setBounds (1362, 236, 83, 645);
+    fader->setBounds (layout::kFader);
     auto* masterReadout = readouts.add (new Readout ({}, 18.0f, true));
     masterReadout->setInterceptsMouseClicks (true, false);
     masterReadout->setBounds (kMasterReadoutBounds);
@@ -138,7 +134,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     bypassButton = std::make_unique<BypassButton>();
     bypassButton->setClickingTogglesState (true);
     bypassButton->setWantsKeyboardFocus (true);
-    bypassButton->setBounds (1285, 7, 222, 65);
+    bypassButton->setBounds (layout::kBypass);
     bypassButton->setTitle ("Bypass");
     bypassButton->setTooltip ("Compare with the untouched, time-aligned input.");
     canvas.addAndMakeVisible (*bypassButton);
@@ -147,17 +143,17 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
 
     inputVu = std::make_unique<VuMeter> (-148.0f);
     reductionVu = std::make_unique<VuMeter> (-145.0f);
-    inputVu->setBounds (192, 75, 420, 192);
-    reductionVu->setBounds (700, 75, 420, 192);
+    inputVu->setBounds (layout::kInputMeter);
+    reductionVu->setBounds (layout::kReductionMeter);
     canvas.addAndMakeVisible (*inputVu);
     canvas.addAndMakeVisible (*reductionVu);
 
     levelMeters = std::make_unique<LevelMeters>();
-    levelMeters->setBounds (1214, 215, 130, 745);
+    levelMeters->setBounds (layout::kLevelMeters);
     canvas.addAndMakeVisible (*levelMeters);
 
     gateLamp = std::make_unique<GateLamp>();
-    gateLamp->setBounds (420, 280, 42, 38);
+    gateLamp->setBounds (layout::kGateLamp);
     canvas.addAndMakeVisible (*gateLamp);
 
     const auto width = storedWidth (processor.apvts.state.getProperty (kWidthProperty));

@@ -3,6 +3,7 @@
 #include "PluginProcessor.h"
 #include "editor/Backplate.h"
 #include "editor/BypassButton.h"
+#include "editor/FaceLayout.h"
 #include "editor/ControlSlider.h"
 #include "editor/LevelMeters.h"
 #include "editor/Readout.h"
@@ -45,8 +46,8 @@ public:
     /** One meter tick of `dt` seconds. */
     void refreshMeters (double dt);
 
-    static constexpr int kFaceWidth = 1536;
-    static constexpr int kFaceHeight = 1024;
+    static constexpr int kFaceWidth = layout::kWidth;
+    static constexpr int kFaceHeight = layout::kHeight;
 
     CorvaneProcessor& processor;
     juce::Component canvas;
