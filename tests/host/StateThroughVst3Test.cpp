@@ -1,5 +1,8 @@
 #include "HostedPlugin.h"
 
+#include <cstring>
+#include <vector>
+
 namespace cvn
 {
 
@@ -28,6 +31,71 @@ TEST (StateThroughVst3, ASavedStateRestoresEveryValueInAnotherInstance)
         const auto name = params[i]->getName (128);
         EXPECT_NEAR (others[i]->getValue(), params[i]->getValue(), 1.0e-6f) << name;
         EXPECT_EQ (others[i]->getCurrentValueAsText(), params[i]->getCurrentValueAsText()) << name;
+    }
+}
+
+namespace
+{
+    /** `text` as the module's own state block, inside the framework host's wrapper for it. */
+    juce::MemoryBlock hostStateHolding (const char* text)
+    {
+        juce::MemoryBlock block;
+        {
+            juce::MemoryOutputStream out (block, false);
+            out.writeInt (0x21324356);
+            out.writeInt (static_cast<int> (std::strlen (text)));
+            out.write (text, std::strlen (text));
+            out.writeByte (0);
+        }
+
+        juce::XmlElement head ("VST3PluginState");
+        head.createNewChildElement ("IComponent")->addTextElement (block.toBase64Encoding());
+        juce::MemoryBlock wrapped;
+        juce::AudioProcessor::copyXmlToBinary (head, wrapped);
+        return wrapped;
+    }
+
+    std::vector<juce::String> texts (juce::AudioPluginInstance& plugin)
+    {
+        std::vector<juce::String> result;
+        for (auto* parameter : plugin.getParameters())
+            result.push_back (parameter->getCurrentValueAsText());
+        return result;
+    }
+} // namespace
+
+// A state that the instance would accept but then save in a form every later restore refuses
+// loses the project; such a state is refused as a whole.
+TEST (StateThroughVst3, AStateThatWouldMakeTheNextSaveUnloadableIsRefused)
+{
+    test::HostedPlugin plugin, other;
+    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+    ASSERT_NE (other.instance, nullptr) << other.error;
+
+    // The module applies a plain state sent this way.
+    const auto accepted = hostStateHolding ("<CorvaneZorav><PARAM id=\"gate.range\" value=\"12\"/></CorvaneZorav>");
+    plugin->setStateInformation (accepted.getData(), static_cast<int> (accepted.getSize()));
+    ASSERT_EQ (plugin.parameterNamed ("Gate Range")->getCurrentValueAsText(), "12.0 dB");
+
+    const char* const hostile[] = {
+        "<CorvaneZorav><PARAM id=\"gate.range\" value=\"5\" value=\"abc\"/></CorvaneZorav>",
+        "<CorvaneZorav><PARAM id=\"gate.range\" id=\"colour.future\" value=\"abc\"/></CorvaneZorav>",
+        "<CorvaneZorav><PARAM id=\"colour.future\" id=\"gate.range\" value=\"abc\"/></CorvaneZorav>",
+    };
+
+    for (const auto* text : hostile)
+    {
+        const auto before = texts (*plugin);
+        const auto block = hostStateHolding (text);
+        plugin->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        EXPECT_EQ (texts (*plugin), before) << text;
+
+        // Whatever happened, the next save loads in another instance.
+        other.parameterNamed ("Gate Range")->setValueNotifyingHost (0.9f);
+        juce::MemoryBlock saved;
+        plugin->getStateInformation (saved);
+        other->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        EXPECT_EQ (texts (*other), texts (*plugin)) << text;
     }
 }
 

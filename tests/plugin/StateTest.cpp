@@ -1,4 +1,5 @@
 #include "PluginProcessor.h"
+#include "StateXml.h"
 
 #include <gtest/gtest.h>
 
@@ -186,6 +187,125 @@ TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
         restore (block);
         EXPECT_EQ (allValues(), before) << label;
         EXPECT_EQ (save(), savedBefore) << label;
+    }
+}
+
+// Blocks that hang, crash or read past the end in the framework's XML reader, and other
+// documents that are not of the state's own shape.
+TEST_F (StateTest, HostileDocumentsAreRefusedBeforeTheyAreParsed)
+{
+    moveEveryParameter();
+    const auto before = allValues();
+    const auto savedBefore = save();
+
+    const auto nested = [] (int depth)
+    {
+        juce::String open, close;
+        for (int i = 0; i < depth; ++i)
+        {
+            open << "<a>";
+            close << "</a>";
+        }
+        return document (param ("gate.threshold", "-12") + open + close);
+    };
+
+    // Raw bytes, so that malformed UTF-8 reaches the block as it is.
+    const auto bytes = [] (const char* text, size_t length)
+    {
+        juce::MemoryBlock block;
+        juce::MemoryOutputStream out (block, false);
+        out.writeInt (static_cast<int> (kMagic));
+        out.writeInt (static_cast<int> (length));
+        out.write (text, length);
+        out.flush();
+        return block;
+    };
+    const char badLead[] = "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\" note=\"\xff\xfe\"/></CorvaneZorav>";
+    const char cutSequence[] = "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\" note=\"\xe2\x82";
+    const char overlong[] = "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\" note=\"\xc0\xaf\"/></CorvaneZorav>";
+    const char accented[] = "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\"/><N\xc3\xa9/></CorvaneZorav>";
+    const char surrogate[] = "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\" note=\"\xed\xa0\x80\"/></CorvaneZorav>";
+
+    const auto oversized = document (param ("gate.threshold", "-12") + juce::String::repeatedString (" ", 1 << 20));
+    const auto laughs = juce::String ("<?xml version=\"1.0\"?><!DOCTYPE CorvaneZorav [<!ENTITY a \"aaaaaaaaaa\">"
+                                      "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
+                                      "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\" note=\"&c;\"/></CorvaneZorav>");
+
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "17-byte block that never finishes parsing", bytes ("<v><?\?>0", 8) },
+        { "the same inside the state's root", wrap ("<CorvaneZorav><?\?>0") },
+        { "100 000 nested elements", wrap (nested (100000)) },
+        { "nesting one level too deep", wrap (nested (kMaxStateDepth)) },
+        { "character reference cut short", wrap ("<a>&#x") },
+        { "character reference cut short in the root", wrap ("<CorvaneZorav>&#x") },
+        { "invalid UTF-8 lead bytes", bytes (badLead, sizeof (badLead) - 1) },
+        { "UTF-8 sequence cut short by the end", bytes (cutSequence, sizeof (cutSequence) - 1) },
+        { "overlong UTF-8", bytes (overlong, sizeof (overlong) - 1) },
+        { "UTF-8 surrogate", bytes (surrogate, sizeof (surrogate) - 1) },
+        { "over the size limit", wrap (oversized) },
+        { "entity expansion", wrap (laughs) },
+        { "duplicated attribute", wrap (document ("<PARAM id=\"gate.range\" value=\"5\" value=\"abc\"/>")) },
+        { "duplicated id attribute", wrap (document ("<PARAM id=\"gate.range\" id=\"colour.future\" value=\"abc\"/>")) },
+        { "two children for one parameter", wrap (document (param ("gate.range", "5") + param ("gate.range", "6"))) },
+        { "text in the root", wrap (document (param ("gate.threshold", "-12") + "12")) },
+        { "comment", wrap (document (param ("gate.threshold", "-12") + "<!-- x -->")) },
+        { "processing instruction", wrap (document (param ("gate.threshold", "-12") + "<?x y?>")) },
+        { "CDATA", wrap (document (param ("gate.threshold", "-12") + "<![CDATA[x]]>")) },
+        { "second root", wrap (document (param ("gate.threshold", "-12")) + "<CorvaneZorav/>") },
+        { "unclosed root", wrap ("<CorvaneZorav>" + param ("gate.threshold", "-12")) },
+        { "non-ASCII element name", bytes (accented, sizeof (accented) - 1) },
+        { "undefined entity", wrap (document ("<PARAM id=\"gate.threshold\" value=\"-12&foo;\"/>")) },
+        { "NUL character reference", wrap (document ("<PARAM id=\"gate.threshold\" value=\"-12\" note=\"&#0;\"/>")) },
+    };
+
+    for (const auto& [label, block] : cases)
+    {
+        restore (block);
+        EXPECT_EQ (allValues(), before) << label;
+        EXPECT_EQ (save(), savedBefore) << label;
+    }
+}
+
+// One restore must never make the project unloadable: whatever a state brings along, the next
+// save is accepted again and gives every value back.
+TEST_F (StateTest, EveryAcceptedStateSavesAStateThatIsAcceptedAgain)
+{
+    juce::String deep;
+    for (int i = 0; i < kMaxStateDepth - 1; ++i)
+        deep << "<a>";
+    for (int i = 0; i < kMaxStateDepth - 1; ++i)
+        deep << "</a>";
+
+    const std::pair<const char*, juce::String> cases[] = {
+        { "plain", document (param ("gate.range", "5")) },
+        { "lower-case root", document (param ("gate.range", "5"), "corvanezorav") },
+        { "carried children and attributes", document (param ("gate.range", "5") + "<PARAM id=\"colour.future\" value=\"1,5\" extra=\"&lt;&amp;&quot;&#x41;\"/><NOTE text=\"kept\"/>",
+                                                       "CorvaneZorav", " stateVersion=\"7\" editorWidth=\"abc\"") },
+        { "carried nesting at the depth limit", document (param ("gate.range", "5") + deep) },
+        { "binary attribute on a carried child", document (param ("gate.range", "5") + "<NOTE base64:blob=\"" + juce::MemoryBlock ("xyz", 3).toBase64Encoding() + "\"/>") },
+        { "carried child of another name with a parameter's id", document (param ("gate.range", "5") + "<OTHER id=\"gate.attack\" value=\"1e-30\"/>") },
+        { "tiny values", document (param ("gate.range", "1e-30") + param ("compressor.makeup", "1e-40") + param ("harmonics.mix", "6e-35")) },
+        { "value below the range", document (param ("gate.range", "5") + param ("gate.threshold", "-1e38")) },
+        { "child without a value", document (param ("gate.range", "5") + "<PARAM id=\"master.level\"/>") },
+        { "white space between elements", "<?xml version=\"1.0\"?>\n<CorvaneZorav>\n  " + param ("gate.range", "5") + "\n</CorvaneZorav>\n" },
+    };
+
+    for (const auto& [label, text] : cases)
+    {
+        processor.apvts.getParameter ("gate.range")->setValueNotifyingHost (0.9f);
+        restore (wrap (text));
+        ASSERT_NE (value ("gate.range"), 54.0f) << label << ": the state was refused";
+        const auto restored = allValues();
+        const auto next = save();
+
+        CorvaneProcessor other;
+        for (auto* parameter : other.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.7f : 0.2f);
+        restore (other, next);
+
+        for (size_t i = 0; i < kParameterIds.size(); ++i)
+            EXPECT_EQ (other.apvts.getRawParameterValue (kParameterIds[i])->load(), restored[i]) << label << ", " << kParameterIds[i];
+        EXPECT_EQ (save (other), next) << label;
     }
 }
 

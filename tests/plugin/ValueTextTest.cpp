@@ -80,6 +80,19 @@ TEST (ValueText, EveryFunctionGivesTheExactResult)
         // The framework's reader knows nan and inf; as entries they are text without a number.
         { "plain", parses (text::plain), "nan5", "0" },
         { "plain", parses (text::plain), "-inf", "0" },
+        // Exponents of any length, beyond the float range at either end, and digits past the
+        // double range: the result is the nearest float, never an infinity.
+        { "plain", parses (text::plain), "1e99999999999999999999", "3.40282347e+38" },
+        { "plain", parses (text::plain), "-1e99999999999999999999 dB", "-3.40282347e+38" },
+        { "plain", parses (text::plain), "1e-99999999999999999999", "0" },
+        { "plain", parses (text::plain), "-1e-99999999999999999999", "-0" },
+        { "plain", parses (text::plain), "1e39", "3.40282347e+38" },
+        { "plain", parses (text::plain), "0.0000000000000000000000000000000000000000000000000001e400", "3.40282347e+38" },
+        { "plain", parses (text::plain), "0.00000000000000000000000000000000000000000000000001e-300", "0" },
+        { "plain", parses (text::plain), "+-5", "0" },
+        { "plain", parses (text::plain), "1e+", "1" },
+        { "parseMs", parses (text::parseMs), "1e38 s", "3.40282347e+38" },
+        { "parseHz", parses (text::parseHz), "-1e38k", "-3.40282347e+38" },
 
         { "signedDb", formats (text::signedDb), "6", "+6.0 dB" },
         { "signedDb", formats (text::signedDb), "0.04", "0.0 dB" },
