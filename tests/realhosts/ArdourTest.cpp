@@ -1,7 +1,7 @@
-// The built module in Ardour 7: its plug-in scanner, and headless sessions (ardour7-lua on the
-// "None (Dummy)" backend) that render a known signal through the plug-in on a stereo track.
-// Every test has its own home folder, so neither the user's ~/.vst3 nor Ardour's settings
-// or caches play a part.
+// The built module and LV2 bundle in Ardour 7: its plug-in scanner, and headless sessions
+// (ardour7-lua on the "None (Dummy)" backend) that render a known signal through the plug-in
+// on a stereo track. Every test has its own home folder and LV2 path, so neither the user's
+// ~/.vst3 or ~/.lv2 nor Ardour's settings or caches play a part.
 
 #include "OfflineRender.h"
 #include "Scratch.h"
@@ -36,8 +36,8 @@ namespace
 </ExportPreset>
 )";
 
-    /** Ardour's own home for one test: the bundle linked where Ardour looks for VST3
-        modules, the export preset, and nothing else. */
+    /** Ardour's own home for one test: the bundles linked where Ardour looks for VST3 modules
+        and LV2 plug-ins, the export preset, and nothing else. */
     struct ArdourHome
     {
         juce::File home, bundle;
@@ -48,6 +48,12 @@ namespace
             bundle = home.getChildFile (".vst3").getChildFile (built.getFileName());
             bundle.getParentDirectory().createDirectory();
             EXPECT_TRUE (built.createSymbolicLink (bundle, true)) << bundle.getFullPathName();
+
+            const juce::File lv2 (CVN_LV2_BUNDLE);
+            const auto lv2Folder = home.getChildFile (".lv2");
+            lv2Folder.createDirectory();
+            EXPECT_TRUE (lv2.createSymbolicLink (lv2Folder.getChildFile (lv2.getFileName()), true));
+            setenv ("LV2_PATH", lv2Folder.getFullPathName().toRawUTF8(), 1);
 
             const auto config = home.getChildFile (".config");
             config.getChildFile ("ardour7/export").createDirectory();
@@ -80,10 +86,22 @@ namespace
         int latency = -1;
     };
 
+    /** How session.lua finds the plug-in: Ardour's plug-in type and the format's own id. */
+    struct Format
+    {
+        const char* type;
+        const char* id;
+    };
+
+    const Format kVst3 { "VST3", kUid };
+    const Format kLv2 { "LV2", CVN_LV2_URI };
+
     /** One headless session folder driven through session.lua. */
     struct Session
     {
         juce::File folder;
+        Format format = kVst3;
+        bool deactivated = false; // "render" switches the plug-in off in Ardour first
 
         SessionRun lua (const juce::String& action, const juce::String& params = {}, const juce::String& exportName = {}) const
         {
@@ -92,6 +110,9 @@ namespace
             setenv ("CVN_PARAMS", params.toRawUTF8(), 1);
             setenv ("CVN_PRESET", kPresetId, 1);
             setenv ("CVN_EXPORT", exportName.toRawUTF8(), 1);
+            setenv ("CVN_PLUGIN_TYPE", format.type, 1);
+            setenv ("CVN_PLUGIN_ID", format.id, 1);
+            setenv ("CVN_DEACTIVATE", deactivated ? "1" : "0", 1);
 
             SessionRun result;
             result.run = runProcess ({ "ardour7-lua", CVN_ARDOUR_SCRIPT }, folder.getParentDirectory(), 180);
@@ -177,6 +198,20 @@ namespace
                 range->setAttribute (key, value);
 
             ASSERT_TRUE (root->writeTo (sessionFile));
+        }
+
+        /** Replaces the plug-in state that Ardour saved for the LV2 plug-in, the processor's own
+            state block in the text form the LV2 bundle stores, with `state`. */
+        void setLv2State (const juce::MemoryBlock& state) const
+        {
+            const auto files = folder.getChildFile ("plugins").findChildFiles (juce::File::findFiles, true, "state.ttl");
+            ASSERT_EQ (files.size(), 1) << "one saved LV2 state expected";
+            const auto text = files[0].loadFileAsString();
+            const juce::String key = "<" CVN_LV2_URI ":StateString> \"";
+            ASSERT_TRUE (text.contains (key)) << text;
+            const auto before = text.upToFirstOccurrenceOf (key, true, false);
+            const auto after = text.fromFirstOccurrenceOf (key, false, false).fromFirstOccurrenceOf ("\"", true, false);
+            ASSERT_TRUE (files[0].replaceWithText (before + state.toBase64Encoding() + after));
         }
 
         Wav exported (const juce::String& exportName) const
@@ -307,11 +342,78 @@ TEST_P (ArdourSession, RendersAlignedAndComesBackTheSameAfterReopening)
     EXPECT_EQ (maxDifference (out.samples, session.exported ("reopened").samples), 0.0);
 }
 
-INSTANTIATE_TEST_SUITE_P (Settings, ArdourSession,
-                          ::testing::Values (SessionCase { "Neutral", {}, 1.0 },
+const auto kSessionCases = ::testing::Values (SessionCase { "Neutral", {}, 1.0 },
                                              SessionCase { "MasterMinus6dB", { { "master.level", "-6 dB" } }, std::pow (10.0, -6.0 / 20.0) },
                                              SessionCase { "MasterAndBell", { { "master.level", "-6 dB" }, { "eq.high_mid.gain", "+6 dB" } }, 0.0 },
-                                             SessionCase { "Bypassed", { { "master.level", "-20 dB" }, { "bypass", "on" } }, 1.0 }),
-                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+                                             SessionCase { "Bypassed", { { "master.level", "-20 dB" }, { "bypass", "on" } }, 1.0 });
+
+const auto kCaseName = [] (const auto& testInfo) { return std::string (testInfo.param.name); };
+
+INSTANTIATE_TEST_SUITE_P (Settings, ArdourSession, kSessionCases, kCaseName);
+
+/** The LV2 bundle on the same track. Its parameters are LV2 parameters that Ardour 7's
+    scripting does not reach, so the settings go in as the plug-in's saved state, which the
+    bundle restores through the processor's own all-or-nothing restore. Bypass belongs to the
+    host in LV2 (the plug-in's enable port drives its bypass parameter, and Ardour keeps that
+    port to itself), so it is switched as a user does: by switching the plug-in off. */
+class ArdourLv2Session : public ArdourSession
+{
+};
+
+TEST_P (ArdourLv2Session, RendersAlignedLikeTheModuleAndComesBackTheSameAfterReopening)
+{
+    const auto& c = GetParam();
+    const ArdourHome home (scratch / "home");
+
+    Session session { scratch / "corvane", kLv2 };
+    const auto created = session.lua ("create");
+    ASSERT_EQ (created.run.exitCode, 0) << created.run.output;
+    EXPECT_EQ (created.latency, 64);
+
+    const auto input = testSignal (2, kRate, 2.0);
+    session.addAudio (input);
+
+    CorvaneProcessor reference;
+    for (const auto& [id, text] : c.settings)
+    {
+        auto* parameter = reference.apvts.getParameter (id);
+        ASSERT_NE (parameter, nullptr) << id;
+        const auto value = parameter->getValueForText (text);
+        if (parameter == reference.getBypassParameter())
+            session.deactivated = value >= 0.5f;
+        else
+            parameter->setValueNotifyingHost (value);
+    }
+    juce::MemoryBlock state;
+    reference.getStateInformation (state);
+    session.setLv2State (state);
+
+    const auto first = session.lua ("render", {}, "first");
+    ASSERT_EQ (first.run.exitCode, 0) << first.run.output;
+    EXPECT_EQ (first.latency, session.deactivated ? 0 : 64) << first.run.output; // Ardour's own figure for an insert it has switched off
+
+    const auto out = session.exported ("first");
+    EXPECT_EQ (out.sampleRate, kRate);
+    EXPECT_TRUE (out.isFloat);
+    if (c.gain > 0.0)
+    {
+        EXPECT_LE (maxDifference (input, out.samples, c.gain), c.gain == 1.0 ? 0.0 : 1e-6);
+    }
+    else
+    {
+        // The VST3 sessions match this offline render sample for sample, so the two builds do too.
+        const std::atomic<bool> never { false };
+        const auto offline = render::renderOffline (reference, input, kRate, kBlock, false, {}, never);
+        EXPECT_EQ (maxDifference (offline.output, out.samples), 0.0);
+        EXPECT_GT (maxDifference (input, out.samples), 0.01);
+    }
+
+    // Saved again on closing, from the plug-in's own state; opened again it must render the same.
+    const auto reopened = session.lua ("render", {}, "reopened");
+    ASSERT_EQ (reopened.run.exitCode, 0) << reopened.run.output;
+    EXPECT_EQ (maxDifference (out.samples, session.exported ("reopened").samples), 0.0);
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, ArdourLv2Session, kSessionCases, kCaseName);
 
 } // namespace cvn::test

@@ -3,15 +3,18 @@
 --   CVN_SESSION  session folder; its last component is also the session's name
 --   CVN_ACTION   "create": a new session with a stereo track "strip" carrying the plug-in
 --                "render": open the session, set CVN_PARAMS, export, save and close
---   CVN_PARAMS   "index=normalised value,..." for the plug-in's parameters
+--   CVN_PARAMS   "index=value,..." for the plug-in's parameters (VST3: normalised; LV2: port values)
 --   CVN_PRESET   id of the export preset; CVN_EXPORT the exported file's name
+--   CVN_PLUGIN_TYPE  "VST3" or "LV2"; CVN_PLUGIN_ID the plug-in's class uid or URI
+--   CVN_DEACTIVATE   "1": "render" switches the plug-in off (bypasses it) before exporting
 -- It prints "param INDEX VALUE NAME" for every plug-in parameter and "latency N"; any Lua
 -- error makes ardour7-lua exit with a non-zero status.
 
 local folder = assert(os.getenv("CVN_SESSION"), "CVN_SESSION is not set")
 local name = folder:match("([^/]+)/*$")
 local action = os.getenv("CVN_ACTION")
-local uid = "ABCDEF019182FAEB4F73747243766E78" -- the component class derived from Ostr and Cvnx
+local plugin_type = assert(ARDOUR.PluginType[os.getenv("CVN_PLUGIN_TYPE") or ""], "CVN_PLUGIN_TYPE must be VST3 or LV2")
+local plugin_id = assert(os.getenv("CVN_PLUGIN_ID"), "CVN_PLUGIN_ID is not set")
 
 local function report(proc)
   local insert = proc:to_insert()
@@ -30,7 +33,7 @@ if action == "create" then
   assert(create_session(folder, name, 48000), "cannot create the session")
   local track = Session:new_audio_track(2, 2, nil, 1, "strip", ARDOUR.PresentationInfo.max_order,
                                         ARDOUR.TrackMode.Normal, true):front()
-  local proc = ARDOUR.LuaAPI.new_plugin(Session, uid, ARDOUR.PluginType.VST3, "")
+  local proc = ARDOUR.LuaAPI.new_plugin(Session, plugin_id, plugin_type, "")
   assert(not proc:isnil(), "the plug-in was not found")
   assert(track:add_processor_by_index(proc, 0, nil, true), "cannot add the plug-in")
   report(proc)
@@ -42,6 +45,9 @@ elseif action == "render" then
   assert(not proc:isnil(), "the plug-in did not come back with the session")
   for index, value in string.gmatch(os.getenv("CVN_PARAMS") or "", "(%d+)=([^,]+)") do
     assert(ARDOUR.LuaAPI.set_processor_param(proc, tonumber(index), tonumber(value)), "cannot set parameter " .. index)
+  end
+  if os.getenv("CVN_DEACTIVATE") == "1" then
+    proc:to_insert():deactivate()
   end
   report(proc)
   local export = Session:simple_export()

@@ -1,0 +1,134 @@
+// The built LV2 bundle as LV2 hosts read it: Debian's lv2info lists the plug-in with its ports
+// and latency, and lilv, the library hosts read bundles with, finds the same 30 parameters as
+// the processor, with the same names, ranges and defaults. Each test has its own LV2 path and
+// home folder, so the user's ~/.lv2 plays no part.
+
+#include "PluginProcessor.h"
+#include "Scratch.h"
+
+#include <lilv/lilv.h>
+
+#include <cstdlib>
+#include <set>
+
+namespace cvn::test
+{
+namespace
+{
+    /** An LV2 path holding only the built bundle. */
+    struct Lv2Path
+    {
+        Scratch scratch;
+        juce::File folder = scratch / "lv2";
+
+        Lv2Path()
+        {
+            const juce::File built (CVN_LV2_BUNDLE);
+            folder.createDirectory();
+            EXPECT_TRUE (built.createSymbolicLink (folder.getChildFile (built.getFileName()), true));
+            setenv ("LV2_PATH", folder.getFullPathName().toRawUTF8(), 1);
+            setenv ("HOME", scratch.folder.getFullPathName().toRawUTF8(), 1);
+        }
+    };
+
+    /** The value of `key` on a line of lv2info's output, such as "Symbol:" or "Has latency:". */
+    juce::StringArray valuesOf (const juce::String& output, const juce::String& key)
+    {
+        juce::StringArray values;
+        for (const auto& line : juce::StringArray::fromLines (output))
+            if (line.trim().startsWith (key))
+                values.add (line.trim().substring (key.length()).trim());
+        return values;
+    }
+
+    /** A lilv world that has read the LV2 path, freed after every node made from it. */
+    struct World
+    {
+        LilvWorld* world = lilv_world_new();
+        World() { lilv_world_load_all (world); }
+        ~World() { lilv_world_free (world); }
+    };
+
+    /** Frees a lilv node on scope exit. */
+    struct Node
+    {
+        LilvNode* node;
+        ~Node() { lilv_node_free (node); }
+    };
+} // namespace
+
+TEST (Lv2Info, ListsThePluginWithItsPortsAndLatency)
+{
+    const Lv2Path path;
+    const auto info = runProcess ({ "lv2info", CVN_LV2_URI }, path.scratch.folder, 60);
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+
+    EXPECT_EQ (valuesOf (info.output, "Name:")[0], "Ivrik's Corvane Rezav") << info.output;
+    EXPECT_EQ (valuesOf (info.output, "Author:"), juce::StringArray { "Ostrelle" });
+    EXPECT_EQ (valuesOf (info.output, "Has latency:"), juce::StringArray { "yes, reported by port 6" }) << info.output;
+    EXPECT_EQ (valuesOf (info.output, "Symbol:"),
+               (juce::StringArray { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency", "freeWheeling", "enabled" }))
+        << info.output;
+}
+
+TEST (Lv2Bundle, HasTheProcessorsParametersWithTheirNamesRangesAndDefaults)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    const Lv2Path path;
+    const World lilv;
+    auto* world = lilv.world;
+
+    const Node uri { lilv_new_uri (world, CVN_LV2_URI) };
+    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri.node);
+    ASSERT_NE (plugin, nullptr);
+    const Node pluginName { lilv_plugin_get_name (plugin) };
+    EXPECT_EQ (juce::String (lilv_node_as_string (pluginName.node)), "Ivrik's Corvane Rezav");
+
+    const Node writable { lilv_new_uri (world, "http://lv2plug.in/ns/ext/patch#writable") };
+    const Node label { lilv_new_uri (world, "http://www.w3.org/2000/01/rdf-schema#label") };
+    const Node minimum { lilv_new_uri (world, LILV_NS_LV2 "minimum") };
+    const Node maximum { lilv_new_uri (world, LILV_NS_LV2 "maximum") };
+    const Node defaultValue { lilv_new_uri (world, LILV_NS_LV2 "default") };
+
+    // Named after the processor's identifiers, dots written as underscores; RDF keeps no order.
+    std::set<juce::String> found;
+    auto* parameters = lilv_world_find_nodes (world, uri.node, writable.node, nullptr);
+    LILV_FOREACH (nodes, i, parameters)
+        found.insert (lilv_node_as_uri (lilv_nodes_get (parameters, i)));
+
+    CorvaneProcessor processor;
+    const auto& expected = processor.getParameters();
+    ASSERT_EQ (found.size(), 30u);
+    ASSERT_EQ (found.size(), static_cast<size_t> (expected.size()));
+
+    for (auto* each : expected)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (each);
+        ASSERT_NE (parameter, nullptr);
+        const auto id = parameter->getParameterID();
+        const auto parameterUri = CVN_LV2_URI ":" + id.replaceCharacter ('.', '_');
+        EXPECT_EQ (found.count (parameterUri), 1u) << id;
+
+        const Node subject { lilv_new_uri (world, parameterUri.toRawUTF8()) };
+        const auto get = [&] (const Node& property)
+        {
+            auto* value = lilv_world_get (world, subject.node, property.node, nullptr);
+            const auto number = value != nullptr ? lilv_node_as_float (value) : std::nanf ("");
+            lilv_node_free (value);
+            return number;
+        };
+        auto* name = lilv_world_get (world, subject.node, label.node, nullptr);
+        ASSERT_NE (name, nullptr) << id;
+        EXPECT_EQ (juce::String (lilv_node_as_string (name)), parameter->getName (128)) << id;
+        lilv_node_free (name);
+
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_FLOAT_EQ (get (minimum), range.start) << id;
+        EXPECT_FLOAT_EQ (get (maximum), range.end) << id;
+        EXPECT_FLOAT_EQ (get (defaultValue), range.convertFrom0to1 (parameter->getDefaultValue())) << id;
+    }
+
+    lilv_nodes_free (parameters);
+}
+
+} // namespace cvn::test
