@@ -14,7 +14,6 @@ namespace cvn
 {
 namespace
 {
-    constexpr const char* kWidthProperty = "editorWidth";
     constexpr int kDefaultWidth = 1152;
     constexpr int kMinWidth = 768;
     constexpr int kMaxWidth = 2304;
@@ -156,7 +155,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     gateLamp->setBounds (layout::kGateLamp);
     canvas.addAndMakeVisible (*gateLamp);
 
-    const auto width = storedWidth (processor.apvts.state.getProperty (kWidthProperty));
+    const auto width = storedWidth (processor.storedEditorWidth());
     setResizable (true, true);
     setResizeLimits (kMinWidth, kMinWidth * 2 / 3, kMaxWidth, kMaxWidth * 2 / 3);
     getConstrainer()->setFixedAspectRatio (1.5);
@@ -200,7 +199,7 @@ void CorvaneEditor::resized()
 
 void CorvaneEditor::saveWidth()
 {
-    processor.apvts.state.setProperty (kWidthProperty, getWidth(), nullptr);
+    processor.storeEditorWidth (getWidth());
 }
 
 void CorvaneEditor::timerCallback()

@@ -8,6 +8,7 @@ namespace cvn
 namespace
 {
     constexpr const char* kStateType = "CorvaneZorav";
+    const juce::Identifier kEditorWidth { "editorWidth" };
 
     double snapToZero (double v) noexcept { return std::abs (v) < 0.0001 ? 0.0 : v; }
     double snapToOne (double v) noexcept { return std::abs (v - 1.0) < 0.0001 ? 1.0 : v; }
@@ -135,12 +136,26 @@ Parameters CorvaneProcessor::readParameters (bool bypassed) const noexcept
 
 void CorvaneProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
+    const juce::ScopedLock lock (stateLock);
     writeState (apvts, destData);
 }
 
 void CorvaneProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const juce::ScopedLock lock (stateLock);
     restoreState (apvts, data, sizeInBytes);
+}
+
+juce::var CorvaneProcessor::storedEditorWidth() const
+{
+    const juce::ScopedLock lock (stateLock);
+    return apvts.state.getProperty (kEditorWidth);
+}
+
+void CorvaneProcessor::storeEditorWidth (int width)
+{
+    const juce::ScopedLock lock (stateLock);
+    apvts.state.setProperty (kEditorWidth, width, nullptr);
 }
 
 } // namespace cvn

@@ -50,6 +50,11 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    /** The editor's width as the state stores it, and storing a new one: safe while a host
+        saves or restores the state on another thread. */
+    juce::var storedEditorWidth() const;
+    void storeEditorWidth (int width);
+
     /** Every parameter's current value in engine units; `bypassed` forces the bypass on. */
     Parameters readParameters (bool bypassed) const noexcept;
 
@@ -62,6 +67,10 @@ private:
     void run (juce::AudioBuffer<Sample>& buffer, bool bypassed) noexcept;
 
     std::array<std::atomic<float>*, kNumParameters> rawValues {};
+
+    // Held by saves, restores and the editor's width: a restore replaces the state tree that
+    // the editor writes its width into.
+    juce::CriticalSection stateLock;
     juce::RangedAudioParameter* bypassParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneProcessor)
