@@ -30,7 +30,7 @@ namespace
         throw std::runtime_error ("LADSPA library not installed: " + library + " (scripts/bench installs the peers)");
     }
 
-    class LadspaMonoPair final : public Peer
+    class LadspaMonoPair final : public HostedPlugin
     {
     public:
         LadspaMonoPair (void* openLibrary, const LADSPA_Descriptor* plugin, double sampleRate)
@@ -134,7 +134,7 @@ namespace
     };
 } // namespace
 
-std::unique_ptr<Peer> loadLadspaMono (const std::string& library, const std::string& label, double sampleRate,
+std::unique_ptr<HostedPlugin> loadLadspaMono (const std::string& library, const std::string& label, double sampleRate,
                                       const PortSettings& settings)
 {
     void* handle = openLibrary (library);
@@ -150,7 +150,7 @@ std::unique_ptr<Peer> loadLadspaMono (const std::string& library, const std::str
     }
 
     // The pair owns the library once built and closes it when it goes.
-    std::unique_ptr<Peer> peer;
+    std::unique_ptr<HostedPlugin> peer;
     try
     {
         peer = std::make_unique<LadspaMonoPair> (handle, descriptor, sampleRate);

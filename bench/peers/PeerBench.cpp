@@ -26,6 +26,8 @@
 
 namespace cvn::bench
 {
+using lv2host::Lv2Host;
+
 namespace
 {
     constexpr double kSampleRate = 48000.0;
@@ -138,7 +140,7 @@ namespace
     class PeerChain
     {
     public:
-        void add (std::unique_ptr<Peer> peer)
+        void add (std::unique_ptr<HostedPlugin> peer)
         {
             if (peers.size() == kMaxStages)
                 throw std::logic_error ("too many peers in one chain");
@@ -165,7 +167,7 @@ namespace
             return pointers[stage];
         }
 
-        std::vector<std::unique_ptr<Peer>> peers;
+        std::vector<std::unique_ptr<HostedPlugin>> peers;
 
     private:
         static constexpr size_t kMaxStages = 8;

@@ -1,8 +1,12 @@
-// The built LV2 bundle as LV2 hosts read it: Debian's lv2info lists the plug-in with its ports
-// and latency, and lilv, the library hosts read bundles with, finds the same 30 parameters as
-// the processor, with the same names, ranges and defaults. Each test has its own LV2 path and
-// home folder, so the user's ~/.lv2 plays no part.
+// The built LV2 bundle as LV2 hosts read and run it: Debian's lv2info lists the plug-in with its
+// ports and latency; lilv, the library hosts read bundles with, finds the same 30 parameters as
+// the processor, with the same names, ranges and defaults; and hosted through lilv, with its
+// parameters set by message as hosts set them, it reports 64 samples of latency and gives the
+// processor's own samples, delayed by them. Each test has its own LV2 path and home folder, so
+// the user's ~/.lv2 plays no part.
 
+#include "Lv2Host.h"
+#include "OfflineRender.h"
 #include "PluginProcessor.h"
 #include "Scratch.h"
 
@@ -130,5 +134,73 @@ TEST (Lv2Bundle, HasTheProcessorsParametersWithTheirNamesRangesAndDefaults)
 
     lilv_nodes_free (parameters);
 }
+
+struct Lv2RenderCase
+{
+    const char* name;
+    std::vector<std::pair<const char*, const char*>> settings; // identifier, value text
+};
+
+void PrintTo (const Lv2RenderCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2Render : public ::testing::TestWithParam<Lv2RenderCase>
+{
+protected:
+    juce::ScopedJuceInitialiser_GUI framework;
+};
+
+TEST_P (Lv2Render, GivesTheProcessorsSamplesDelayedByTheLatencyItReports)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    const Lv2Path path;
+    lv2host::Lv2Host host (rate, block);
+    const auto plugin = host.load (CVN_LV2_URI);
+
+    // The same values through the processor and, as LV2 hosts send them, as parameter messages
+    // in the parameter's own units; the bypass belongs to the host's enable port.
+    CorvaneProcessor reference;
+    for (const auto& [id, text] : GetParam().settings)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (reference.apvts.getParameter (id));
+        ASSERT_NE (parameter, nullptr) << id;
+        const auto value = parameter->getValueForText (text);
+        parameter->setValueNotifyingHost (value);
+        if (parameter == reference.getBypassParameter())
+            plugin->set ("enabled", value >= 0.5f ? 0.0f : 1.0f);
+        else
+            plugin->setProperty (CVN_LV2_URI ":" + juce::String (id).replaceCharacter ('.', '_').toStdString(),
+                                 parameter->convertFrom0to1 (value));
+    }
+
+    const auto input = testSignal (2, rate, 1.0);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    for (int start = 0; start < input.getNumSamples(); start += block)
+    {
+        const auto n = std::min (block, input.getNumSamples() - start);
+        const float* in[2] = { input.getReadPointer (0, start), input.getReadPointer (1, start) };
+        float* out[2] = { output.getWritePointer (0, start), output.getWritePointer (1, start) };
+        plugin->run (in, out, n);
+    }
+    EXPECT_EQ (plugin->output ("latency"), 64.0f);
+
+    const std::atomic<bool> never { false };
+    const auto expected = render::renderOffline (reference, input, rate, block, true, {}, never);
+    ASSERT_EQ (expected.latencySamples, 64);
+    EXPECT_EQ (maxDifference (expected.output, output), 0.0);
+    EXPECT_GT (std::abs (output.getSample (0, 64)), 0.0f); // the first input sample, 64 samples on
+}
+
+INSTANTIATE_TEST_SUITE_P (Settings, Lv2Render,
+                          ::testing::Values (Lv2RenderCase { "Neutral", {} },
+                                             Lv2RenderCase { "MasterAndBell", { { "master.level", "-6 dB" }, { "eq.high_mid.gain", "+6 dB" } } },
+                                             Lv2RenderCase { "EverythingAtWork",
+                                                             { { "gate.threshold", "-30 dB" }, { "gate.range", "40 dB" },
+                                                               { "compressor.threshold", "-24 dB" }, { "compressor.ratio", "4:1" },
+                                                               { "compressor.makeup", "+6 dB" }, { "eq.low.gain", "+4 dB" },
+                                                               { "eq.high.gain", "-3 dB" }, { "harmonics.mix", "50%" },
+                                                               { "saturation.drive", "+12 dB" }, { "saturation.mix", "60%" } } },
+                                             Lv2RenderCase { "Bypassed", { { "master.level", "-20 dB" }, { "bypass", "on" } } }),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 } // namespace cvn::test

@@ -2,22 +2,25 @@
 
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/patch/patch.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>
 #include <lv2/parameters/parameters.h>
 #include <lv2/urid/urid.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <map>
 #include <mutex>
 #include <stdexcept>
 
-namespace cvn::bench
+namespace cvn::lv2host
 {
 namespace
 {
-    /** Room for whatever a peer reports on its output event ports in one block. */
+    /** Room for whatever a plug-in reports on its output event ports in one block. */
     constexpr size_t kAtomBufferWords = 8192;
 
     struct UridMap
@@ -90,13 +93,15 @@ struct Lv2Host::World
 
 namespace
 {
-    class Lv2Peer final : public Peer
+    class Instance final : public Lv2Plugin
     {
     public:
-        Lv2Peer (LilvWorld* world, const LilvPlugin* plugin, LilvInstance* created, LV2_URID sequenceUrid,
-                 LV2_URID chunkUrid, int maxBlock)
-            : instance (created), sequenceType (sequenceUrid), chunkType (chunkUrid)
+        Instance (LilvWorld* world, const LilvPlugin* plugin, LilvInstance* created, LV2_URID_Map* urids, int maxBlock)
+            : instance (created), map (urids),
+              sequenceType (map->map (map->handle, LV2_ATOM__Sequence)),
+              chunkType (map->map (map->handle, LV2_ATOM__Chunk))
         {
+            lv2_atom_forge_init (&forge, map);
             Node audio (lilv_new_uri (world, LV2_CORE__AudioPort));
             Node control (lilv_new_uri (world, LV2_CORE__ControlPort));
             Node cv (lilv_new_uri (world, LV2_CORE__CVPort));
@@ -104,7 +109,8 @@ namespace
             Node input (lilv_new_uri (world, LV2_CORE__InputPort));
             Node optional (lilv_new_uri (world, LV2_CORE__connectionOptional));
 
-            title = lilv_node_as_string (lilv_plugin_get_name (plugin));
+            Node pluginName (lilv_plugin_get_name (plugin));
+            title = lilv_node_as_string (pluginName.node);
             const auto count = lilv_plugin_get_num_ports (plugin);
             std::vector<float> defaults (count), minimum (count), maximum (count);
             lilv_plugin_get_port_ranges_float (plugin, minimum.data(), maximum.data(), defaults.data());
@@ -121,8 +127,7 @@ namespace
                 {
                     auto value = std::isnan (defaults[index]) ? (std::isnan (minimum[index]) ? 0.0f : minimum[index]) : defaults[index];
                     controls[index] = value;
-                    if (isInput)
-                        symbols[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = index;
+                    (isInput ? symbols : outputSymbols)[lilv_node_as_string (lilv_port_get_symbol (plugin, port))] = index;
                     lilv_instance_connect_port (instance, index, &controls[index]);
                 }
                 else if (lilv_port_is_a (plugin, port, cv.node))
@@ -145,18 +150,19 @@ namespace
             lilv_instance_activate (instance);
         }
 
-        ~Lv2Peer() override
+        ~Instance() override
         {
             lilv_instance_deactivate (instance);
             lilv_instance_free (instance);
         }
 
-        Lv2Peer (const Lv2Peer&) = delete;
-        Lv2Peer& operator= (const Lv2Peer&) = delete;
+        Instance (const Instance&) = delete;
+        Instance& operator= (const Instance&) = delete;
 
         void run (const float* const* in, float* const* out, int frames) override
         {
             resetAtoms();
+            sendMessages();
             for (size_t c = 0; c < 2; ++c)
             {
                 lilv_instance_connect_port (instance, audioIn[c], const_cast<float*> (in[c]));
@@ -175,7 +181,49 @@ namespace
 
         const std::string& name() const override { return title; }
 
+        void setProperty (const std::string& property, float value) override
+        {
+            messages.emplace_back (map->map (map->handle, property.c_str()), value);
+        }
+
+        float output (const std::string& port) const override
+        {
+            const auto found = outputSymbols.find (port);
+            if (found == outputSymbols.end())
+                throw std::runtime_error (title + " has no output control '" + port + "'");
+            return controls[found->second];
+        }
+
     private:
+        /** The queued parameter changes as patch:Set objects at frame 0 of the first input
+            event port, which carries the plug-in's control messages. */
+        void sendMessages()
+        {
+            if (messages.empty())
+                return;
+            const auto target = std::find_if (atomBuffers.begin(), atomBuffers.end(), [] (const auto& b) { return b.isInput; });
+            if (target == atomBuffers.end())
+                throw std::runtime_error (title + " has no input event port for parameter messages");
+
+            const auto urid = [this] (const char* uri) { return map->map (map->handle, uri); };
+            lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (target->words.data()),
+                                       target->words.size() * sizeof (uint64_t));
+            LV2_Atom_Forge_Frame sequence, object;
+            lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+            for (const auto& [property, value] : messages)
+            {
+                lv2_atom_forge_frame_time (&forge, 0);
+                lv2_atom_forge_object (&forge, &object, 0, urid (LV2_PATCH__Set));
+                lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
+                lv2_atom_forge_urid (&forge, property);
+                lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
+                lv2_atom_forge_float (&forge, value);
+                lv2_atom_forge_pop (&forge, &object);
+            }
+            lv2_atom_forge_pop (&forge, &sequence);
+            messages.clear();
+        }
+
         struct AtomBuffer
         {
             std::vector<uint64_t> words;
@@ -199,7 +247,11 @@ namespace
         }
 
         LilvInstance* instance;
+        LV2_URID_Map* map;
         LV2_URID sequenceType, chunkType;
+        LV2_Atom_Forge forge {};
+        std::vector<std::pair<LV2_URID, float>> messages;
+        std::map<std::string, uint32_t> outputSymbols;
         std::string title;
         std::vector<float> controls;
         std::map<std::string, uint32_t> symbols;
@@ -213,22 +265,21 @@ Lv2Host::Lv2Host (double sampleRate, int maxBlock) : world (std::make_unique<Wor
 
 Lv2Host::~Lv2Host() = default;
 
-std::unique_ptr<Peer> Lv2Host::load (const std::string& uri, const PortSettings& settings)
+std::unique_ptr<Lv2Plugin> Lv2Host::load (const std::string& uri, const PortSettings& settings)
 {
     Node uriNode (lilv_new_uri (world->world, uri.c_str()));
-    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world->world), uriNode.node);
-    if (plugin == nullptr)
-        throw std::runtime_error ("LV2 plug-in not installed: " + uri + " (scripts/bench installs the peers)");
+    const auto* description = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world->world), uriNode.node);
+    if (description == nullptr)
+        throw std::runtime_error ("LV2 plug-in not installed: " + uri);
 
-    auto* instance = lilv_plugin_instantiate (plugin, static_cast<double> (world->rate), world->features);
+    auto* instance = lilv_plugin_instantiate (description, static_cast<double> (world->rate), world->features);
     if (instance == nullptr)
         throw std::runtime_error ("LV2 plug-in failed to instantiate: " + uri);
 
-    std::unique_ptr<Peer> peer;
+    std::unique_ptr<Lv2Plugin> plugin;
     try
     {
-        peer = std::make_unique<Lv2Peer> (world->world, plugin, instance, world->urids.map (LV2_ATOM__Sequence),
-                                          world->urids.map (LV2_ATOM__Chunk), world->blockLength);
+        plugin = std::make_unique<Instance> (world->world, description, instance, &world->map, world->blockLength);
     }
     catch (...)
     {
@@ -236,8 +287,8 @@ std::unique_ptr<Peer> Lv2Host::load (const std::string& uri, const PortSettings&
         throw;
     }
     for (const auto& [port, value] : settings)
-        peer->set (port, value);
-    return peer;
+        plugin->set (port, value);
+    return plugin;
 }
 
-} // namespace cvn::bench
+} // namespace cvn::lv2host

@@ -4,25 +4,25 @@
 #include <utility>
 #include <vector>
 
-namespace cvn::bench
+namespace cvn::lv2host
 {
 
 /** Control-port settings by port symbol (LV2) or port name (LADSPA). */
 using PortSettings = std::vector<std::pair<std::string, float>>;
 
-/** One stereo peer plug-in instance, activated and ready to run. */
-class Peer
+/** One stereo plug-in instance, activated and ready to run. */
+class HostedPlugin
 {
 public:
-    virtual ~Peer() = default;
+    virtual ~HostedPlugin() = default;
 
     /** Processes `frames` stereo frames; input and output are distinct buffers. */
     virtual void run (const float* const* in, float* const* out, int frames) = 0;
 
-    /** Changes one control value; takes effect from the next run. */
+    /** Changes one input control port's value; takes effect from the next run. */
     virtual void set (const std::string& port, float value) = 0;
 
     virtual const std::string& name() const = 0;
 };
 
-} // namespace cvn::bench
+} // namespace cvn::lv2host
