@@ -84,8 +84,10 @@ namespace
 CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     : juce::AudioProcessorEditor (p),
       processor (p),
-      tooltips (this, 900)
+      tooltips (*this, look, 900)
 {
+    setLookAndFeel (&look);
+
     canvas.setBounds (0, 0, kFaceWidth, kFaceHeight);
     canvas.setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     // A focus container hands a click on itself to its first focusable child (the bypass
@@ -156,21 +158,27 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     canvas.addAndMakeVisible (*gateLamp);
 
     const auto width = storedWidth (processor.storedEditorWidth());
-    setResizable (true, true);
+    // The framework's own corner keeps one size at every scale; this one grows with the window.
+    setResizable (true, false);
     setResizeLimits (kMinWidth, kMinWidth * 2 / 3, kMaxWidth, kMaxWidth * 2 / 3);
     getConstrainer()->setFixedAspectRatio (1.5);
+    resizer = std::make_unique<juce::ResizableCornerComponent> (this, getConstrainer());
+    resizer->setAlwaysOnTop (true);
+    addAndMakeVisible (*resizer);
     sizeRestored = true;
     setSize (width, juce::roundToInt (width * static_cast<double> (kFaceHeight) / kFaceWidth));
     // setSize does not call resized when the limits above already gave the window this size,
     // and opening the window must always write the clamped width back.
     saveWidth();
 
+    juce::Desktop::getInstance().addFocusChangeListener (this);
     startTimerHz (30);
 }
 
 CorvaneEditor::~CorvaneEditor()
 {
     stopTimer();
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 
     if (entry != nullptr)
     {
@@ -181,6 +189,7 @@ CorvaneEditor::~CorvaneEditor()
 
     // Attachments go while every slider they watch still exists.
     attachments.clear();
+    setLookAndFeel (nullptr);
 }
 
 void CorvaneEditor::paint (juce::Graphics& g)
@@ -191,7 +200,16 @@ void CorvaneEditor::paint (juce::Graphics& g)
 void CorvaneEditor::resized()
 {
     if (getWidth() > 0)
-        canvas.setTransform (juce::AffineTransform::scale (static_cast<float> (getWidth()) / static_cast<float> (kFaceWidth)));
+    {
+        look.scale = static_cast<float> (getWidth()) / static_cast<float> (kFaceWidth);
+        canvas.setTransform (juce::AffineTransform::scale (look.scale));
+    }
+
+    if (resizer != nullptr)
+    {
+        const auto side = look.resizerSize();
+        resizer->setBounds (getWidth() - side, getHeight() - side, side, side);
+    }
 
     if (sizeRestored)
         saveWidth();
@@ -228,41 +246,50 @@ void CorvaneEditor::beginTextEntry (juce::Slider& slider, juce::Rectangle<int> a
 {
     endTextEntry (false);
     entrySlider = &slider;
-    entry = std::make_unique<juce::TextEditor> (juce::String(), static_cast<juce::juce_wchar> (0));
+    entry = std::make_unique<ValueField>();
 
     const auto w = std::max (area.getWidth(), 96);
     entry->setBounds (area.getX() + (area.getWidth() - w) / 2, area.getY() + (area.getHeight() - 28) / 2, w, 28);
-    entry->setFont (serif (18.0f, true));
-    entry->setJustification (juce::Justification::centred);
-    entry->setColour (juce::TextEditor::backgroundColourId, kInk);
-    entry->setColour (juce::TextEditor::textColourId, kAmber);
-    entry->setColour (juce::TextEditor::outlineColourId, kBrass);
     entry->setText (slider.getTextFromValue (slider.getValue()), false);
-    entry->setSelectAllWhenFocused (true);
 
-    // The field is never closed inside one of its own callbacks: each posts the close.
+    // The field is never closed inside one of its own callbacks: each posts the close. Return
+    // and Escape hand the keys back to the control; a focus that moved on stays where it went.
     auto& field = *entry;
-    field.onReturnKey = [this, &field] { postEndTextEntry (field, true); };
-    field.onEscapeKey = [this, &field] { postEndTextEntry (field, false); };
-    field.onFocusLost = [this, &field] { postEndTextEntry (field, true); };
+    field.onReturnKey = [this, &field] { postEndTextEntry (field, true, true); };
+    field.onEscapeKey = [this, &field] { postEndTextEntry (field, false, true); };
+    field.onFocusLost = [this, &field] { postEndTextEntry (field, true, false); };
 
     canvas.addAndMakeVisible (*entry);
     entry->grabKeyboardFocus();
 }
 
-void CorvaneEditor::postEndTextEntry (juce::TextEditor& field, bool commit)
+void CorvaneEditor::globalFocusChanged (juce::Component*)
+{
+    // A window may hand the focus back to the component it remembers (a menu closing, the host
+    // giving the window the focus again) without telling the field it lost it. A field that was
+    // never told keeps the keys until the user moves on.
+    if (entry != nullptr && ! entry->hasLostFocus() && ! entry->hasKeyboardFocus (false) && entry->isShowing())
+        entry->grabKeyboardFocus();
+}
+
+void CorvaneEditor::postEndTextEntry (juce::TextEditor& field, bool commit, bool refocus)
 {
     // The message names its field: one that arrives after its field has gone (closed, or
     // replaced by a newer one) must not close whatever field happens to be open by then.
     juce::MessageManager::callAsync ([editor = juce::Component::SafePointer<CorvaneEditor> (this),
-                                      safeField = juce::Component::SafePointer<juce::TextEditor> (&field), commit]
+                                      safeField = juce::Component::SafePointer<juce::TextEditor> (&field), commit, refocus]
     {
         if (editor != nullptr && safeField != nullptr && editor->entry.get() == safeField.getComponent())
-            editor->endTextEntry (commit);
+            editor->closeTextEntry (commit, refocus);
     });
 }
 
 void CorvaneEditor::endTextEntry (bool commit)
+{
+    closeTextEntry (commit, false);
+}
+
+void CorvaneEditor::closeTextEntry (bool commit, bool refocus)
 {
     if (entry == nullptr)
         return;
@@ -276,6 +303,10 @@ void CorvaneEditor::endTextEntry (bool commit)
     if (commit && slider != nullptr && text::isEntry (typed, slider->getComponentID() == kMasterId))
         slider->setValue (slider->getValueFromText (typed), juce::sendNotificationSync);
 
+    // Before the field goes, so that the focus passes straight to the control.
+    if (refocus && slider != nullptr && field->hasKeyboardFocus (false))
+        slider->grabKeyboardFocus();
+
     field.reset();
 }
 
@@ -284,6 +315,7 @@ juce::PopupMenu CorvaneEditor::createContextMenu (juce::Slider& slider, const ju
                                                   juce::Rectangle<int> area)
 {
     juce::PopupMenu menu;
+    menu.setLookAndFeel (&look);
     juce::Component::SafePointer<juce::Slider> safeSlider (&slider);
     juce::Component::SafePointer<CorvaneEditor> safeEditor (this);
 

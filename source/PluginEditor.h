@@ -5,8 +5,11 @@
 #include "editor/BypassButton.h"
 #include "editor/FaceLayout.h"
 #include "editor/ControlSlider.h"
+#include "editor/EditorLook.h"
 #include "editor/LevelMeters.h"
 #include "editor/Readout.h"
+#include "editor/Tooltips.h"
+#include "editor/ValueField.h"
 #include "editor/VuMeter.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,7 +24,8 @@ namespace cvn
     The children are public so that tests can reach them; everything else goes through the
     parameters and the processor's published meter values. */
 class CorvaneEditor final : public juce::AudioProcessorEditor,
-                            public juce::Timer
+                            public juce::Timer,
+                            private juce::FocusChangeListener
 {
 public:
     explicit CorvaneEditor (CorvaneProcessor&);
@@ -49,6 +53,8 @@ public:
     static constexpr int kFaceWidth = layout::kWidth;
     static constexpr int kFaceHeight = layout::kHeight;
 
+    // First in, last out: every child below draws with it.
+    EditorLook look;
     CorvaneProcessor& processor;
     juce::Component canvas;
     std::unique_ptr<Backplate> backplate;
@@ -62,9 +68,10 @@ public:
     std::unique_ptr<VuMeter> reductionVu;
     std::unique_ptr<LevelMeters> levelMeters;
     std::unique_ptr<GateLamp> gateLamp;
-    std::unique_ptr<juce::TextEditor> entry;
+    std::unique_ptr<ValueField> entry;
     juce::Slider* entrySlider = nullptr;
-    juce::TooltipWindow tooltips;
+    Tooltips tooltips;
+    std::unique_ptr<juce::ResizableCornerComponent> resizer;
     int lastBlockCount = 0;
     double staleSeconds = 0.0;
     float reductionHeld = 0.0f;
@@ -72,7 +79,9 @@ public:
 
 private:
     void bind (ControlSlider& slider, const juce::String& parameterId, Readout& readout, juce::Rectangle<int> area);
-    void postEndTextEntry (juce::TextEditor& field, bool commit);
+    void postEndTextEntry (juce::TextEditor& field, bool commit, bool refocus);
+    void closeTextEntry (bool commit, bool refocus);
+    void globalFocusChanged (juce::Component* focused) override;
     void saveWidth();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CorvaneEditor)

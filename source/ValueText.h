@@ -23,6 +23,11 @@ float parseMs (const juce::String& text);
 float parseHz (const juce::String& text);
 float parseMaster (const juce::String& text);
 
+/** Every character a typed value can hold, in either case: digits, sign, point and exponent,
+    the blank, the ratio's colon, the percent sign, the units the parsers read (dB, ms, s, Hz,
+    kHz) and the master's words inf, mute and off. */
+inline constexpr const char* kEntryCharacters = "0123456789+-.eE :%dDbBmMsShHzZkKiInNfFuUtToO";
+
 /** Whether typed text is worth handing to a parser: it holds a digit or, when
     `admitSilenceWords` is set (the master level), one of the words inf, mute or off. */
 bool isEntry (const juce::String& text, bool admitSilenceWords);

@@ -1,5 +1,7 @@
 #include "EditorHarness.h"
 
+#include "ValueText.h"
+
 #include <cmath>
 
 namespace cvn
@@ -79,6 +81,72 @@ namespace
             return menu;
         }
     };
+
+    /** The open context menu's window, or null. */
+    juce::Component* openMenuWindow()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+                return window;
+
+        return nullptr;
+    }
+
+    /** How a user picks "Type a value..." from an open menu. */
+    enum class Pick
+    {
+        keys,            // Down to the first item, Return
+        mouse,           // a click on the item in the menu's own window
+        windowLosesFocus // the keys, while the menu's window takes the focus from the editor's and gives it back
+    };
+
+    /** Opens the control's menu with a right-click and picks "Type a value..." through window events. */
+    void typeAValueFromTheMenu (WindowHarness& w, const char* id, Pick pick)
+    {
+        w.click (WindowHarness::centreOf (w.control (id)), juce::ModifierKeys::rightButtonModifier);
+        w.pump (100);
+        auto* menu = openMenuWindow();
+        ASSERT_NE (menu, nullptr) << id;
+
+        if (pick == Pick::windowLosesFocus)
+            w.peer->handleFocusLoss();
+
+        if (pick == Pick::mouse)
+        {
+            auto* item = menu->getChildComponent (0);
+            ASSERT_NE (item, nullptr);
+            auto* menuPeer = menu->getPeer();
+            const auto at = menu->getLocalArea (item, item->getLocalBounds()).getCentre().toFloat();
+            const auto send = [&] (juce::ModifierKeys buttons, int later)
+            {
+                w.time += later;
+                juce::ModifierKeys::currentModifiers = buttons;
+                menuPeer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, buttons,
+                                            juce::MouseInputSource::defaultPressure,
+                                            juce::MouseInputSource::defaultOrientation, w.time);
+            };
+            // A menu ignores a click in its first quarter second.
+            w.pump (300);
+            send ({}, 20);
+            send (juce::ModifierKeys::leftButtonModifier, 20);
+            send ({}, 80);
+        }
+        else
+        {
+            w.key (KeyPress (KeyPress::downKey));
+            w.key (returnKey);
+        }
+
+        w.pump (100);
+
+        if (pick == Pick::windowLosesFocus)
+        {
+            w.peer->handleFocusGain();
+            w.pump (100);
+        }
+    }
 } // namespace
 
 TEST (ValueEntry, TypedValuesGoThroughTheParametersOwnParser)
@@ -177,6 +245,110 @@ TEST (ValueEntry, AnyTextOfAnyLengthIsSafe)
         EXPECT_LE (value, 18.0f);
         EXPECT_EQ (w.editor->entry, nullptr);
     }
+}
+
+TEST (ValueEntry, TypeAValueFromTheMenuOpensTheFieldWithTheFocus)
+{
+    for (const auto pick : { Pick::keys, Pick::mouse, Pick::windowLosesFocus })
+    {
+        WindowHarness w;
+        auto& knob = w.control ("compressor.threshold");
+        typeAValueFromTheMenu (w, "compressor.threshold", pick);
+
+        ASSERT_NE (w.editor->entry, nullptr) << static_cast<int> (pick);
+        EXPECT_EQ (w.editor->entrySlider, &knob);
+        EXPECT_TRUE (w.editor->entry->hasKeyboardFocus (false)) << static_cast<int> (pick);
+
+        // The keys go to the field, not to the knob under it.
+        w.key (KeyPress (KeyPress::upKey));
+        EXPECT_EQ (w.value ("compressor.threshold"), -18.0f) << static_cast<int> (pick);
+        typeAndPress (w, "-12", returnKey);
+        EXPECT_EQ (w.editor->entry, nullptr);
+        EXPECT_EQ (w.value ("compressor.threshold"), -12.0f) << static_cast<int> (pick);
+    }
+}
+
+TEST (ValueEntry, ReturnAndEscapeGiveTheFocusBackToTheControl)
+{
+    struct Case
+    {
+        const char* id;
+        bool fromMenu;
+        KeyPress closing;
+        float expected;
+    };
+
+    const Case cases[] = {
+        { "compressor.threshold", false, returnKey, -12.0f },
+        { "compressor.threshold", false, escapeKey, -18.0f },
+        { "compressor.threshold", true, returnKey, -12.0f },
+        { "gate.threshold", true, escapeKey, -40.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        WindowHarness w;
+        auto& control = w.control (c.id);
+
+        if (c.fromMenu)
+            typeAValueFromTheMenu (w, c.id, Pick::keys);
+        else
+            openEntry (w, c.id);
+
+        ASSERT_NE (w.editor->entry, nullptr) << c.id;
+        typeAndPress (w, "-12", c.closing);
+        EXPECT_EQ (w.editor->entry, nullptr);
+        EXPECT_EQ (w.value (c.id), c.expected) << c.id;
+        EXPECT_TRUE (control.hasKeyboardFocus (false)) << c.id << " " << c.fromMenu;
+
+        // The next arrow key moves the control again.
+        const auto before = control.getValue();
+        EXPECT_TRUE (w.key (KeyPress (KeyPress::upKey)));
+        EXPECT_GT (control.getValue(), before) << c.id;
+    }
+}
+
+TEST (ValueEntry, TypedCharactersAreOnlyThoseAValueCanHold)
+{
+    WindowHarness w;
+    juce::Random random (77);
+    const juce::String allowed (text::kEntryCharacters);
+
+    for (int round = 0; round < 20; ++round)
+    {
+        w.parameter ("eq.high.gain").setValueNotifyingHost (0.5f);
+        w.pump (10);
+        openEntry (w, "eq.high.gain");
+        w.key (KeyPress (KeyPress::backspaceKey));
+
+        // Any code point a keyboard or an input method could deliver, printable or not.
+        for (int i = 0; i < 200; ++i)
+        {
+            auto c = static_cast<juce::juce_wchar> (random.nextInt (3) == 0 ? random.nextInt ({ 32, 127 })
+                                                                           : random.nextInt ({ 128, 0x10ffff }));
+
+            if (c >= 0xd800 && c <= 0xdfff) // halves of a pair, no characters of their own
+                c -= 0x1000;
+
+            w.key (KeyPress (0, {}, c));
+        }
+
+        const auto typed = w.editor->entry->getText();
+        EXPECT_TRUE (typed.containsOnly (allowed)) << round;
+        w.key (returnKey);
+        w.pump (20);
+
+        const auto value = w.value ("eq.high.gain");
+        EXPECT_TRUE (std::isfinite (value)) << round;
+        EXPECT_GE (value, -18.0f);
+        EXPECT_LE (value, 18.0f);
+    }
+
+    // Every character of every value text still goes in.
+    openEntry (w, "master.level");
+    w.key (KeyPress (KeyPress::backspaceKey));
+    w.type ("-inf MUTE off +1.5e1 dB 2.5 kHz 100 ms 1.5 s 4:1 50 %");
+    EXPECT_EQ (w.editor->entry->getText(), "-inf MUTE off +1.5e1 dB 2.5 kHz 100 ms 1.5 s 4:1 50 %");
 }
 
 TEST (ValueEntry, EscapeDiscards)
