@@ -6,8 +6,8 @@
 #include "LevelMeters.h"
 #include "MeterScale.h"
 #include "Palette.h"
+#include "Pictures.h"
 
-#include <BinaryData.h>
 
 #include <array>
 #include <cmath>
@@ -17,11 +17,6 @@ namespace cvn
 namespace
 {
     using controlpaint::shadowedText;
-
-    juce::Image image (const char* data, int size)
-    {
-        return juce::ImageCache::getFromMemory (data, size);
-    }
 
     juce::Path roundedRect (juce::Rectangle<float> area, float corner)
     {
@@ -191,26 +186,26 @@ namespace
         { "HIGH", 0xff174659 },
     } };
 
-    juce::Image badgeImage (layout::Badge badge)
+    const char* badgeResource (layout::Badge badge)
     {
         switch (badge)
         {
-            case layout::Badge::compressor: return image (BinaryData::compressor_badge_png, BinaryData::compressor_badge_pngSize);
-            case layout::Badge::equalizer: return image (BinaryData::equalizer_badge_png, BinaryData::equalizer_badge_pngSize);
-            case layout::Badge::gate: return image (BinaryData::gate_badge_png, BinaryData::gate_badge_pngSize);
-            case layout::Badge::harmonics: return image (BinaryData::harmonics_badge_png, BinaryData::harmonics_badge_pngSize);
-            case layout::Badge::output: return image (BinaryData::output_badge_png, BinaryData::output_badge_pngSize);
-            case layout::Badge::saturation: return image (BinaryData::saturation_badge_png, BinaryData::saturation_badge_pngSize);
+            case layout::Badge::compressor: return "compressor_badge_png";
+            case layout::Badge::equalizer: return "equalizer_badge_png";
+            case layout::Badge::gate: return "gate_badge_png";
+            case layout::Badge::harmonics: return "harmonics_badge_png";
+            case layout::Badge::output: return "output_badge_png";
+            case layout::Badge::saturation: return "saturation_badge_png";
         }
 
-        return {};
+        return "";
     }
 } // namespace
 
 void Backplate::paint (juce::Graphics& g)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    g.drawImage (image (BinaryData::faceplate_png, BinaryData::faceplate_pngSize), getLocalBounds().toFloat(),
+    g.drawImage (pictureFor (g, "faceplate_png").image, getLocalBounds().toFloat(),
                  juce::RectanglePlacement::stretchToFit);
 
     panel (g, layout::kGatePanel, kEnamel, 1, Screws::top);
@@ -242,7 +237,7 @@ void Backplate::paint (juce::Graphics& g)
     panel (g, layout::kOutputPanel, kEnamel, 6, Screws::all);
 
     g.setOpacity (1.0f);
-    g.drawImage (image (BinaryData::brand_header_png, BinaryData::brand_header_pngSize), layout::kBrandHeader.toFloat(),
+    g.drawImage (pictureFor (g, "brand_header_png").image, layout::kBrandHeader.toFloat(),
                  juce::RectanglePlacement::stretchToFit);
 
     paintBadges (g);
@@ -270,7 +265,7 @@ void Backplate::paintBadges (juce::Graphics& g)
     for (const auto badge : layout::kBadges)
     {
         const auto place = layout::badgePlace (badge);
-        const auto picture = badgeImage (badge);
+        const auto picture = pictureFor (g, badgeResource (badge));
         plate (g, picture, place.crop, place.origin.toFloat());
 
         if (! place.cap.isEmpty())
@@ -278,21 +273,23 @@ void Backplate::paintBadges (juce::Graphics& g)
     }
 }
 
-void Backplate::plate (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> source, juce::Point<float> origin)
+void Backplate::plate (juce::Graphics& g, const Picture& picture, juce::Rectangle<int> source, juce::Point<float> origin)
 {
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (roundedRect (source.toFloat() + origin, layout::kBadgeCorner));
     g.setOpacity (1.0f);
-    g.drawImageAt (picture, juce::roundToInt (origin.x), juce::roundToInt (origin.y));
+    g.drawImageTransformed (picture.image, picture.placedAt (origin.roundToInt().toFloat()));
 }
 
-void Backplate::mirroredCap (juce::Graphics& g, const juce::Image& picture, juce::Rectangle<int> source, float x, float y)
+void Backplate::mirroredCap (juce::Graphics& g, const Picture& picture, juce::Rectangle<int> source, float x, float y)
 {
     const auto width = static_cast<float> (source.getWidth());
     const juce::Graphics::ScopedSaveState saved (g);
     g.reduceClipRegion (roundedRect ({ x, y, width, static_cast<float> (source.getHeight()) }, layout::kBadgeCorner));
     g.setOpacity (1.0f);
-    g.drawImageTransformed (picture.getClippedImage (source), juce::AffineTransform::scale (-1.0f, 1.0f).translated (x + width, y));
+    g.drawImageTransformed (picture.image.getClippedImage (source * picture.scale),
+                            juce::AffineTransform::scale (-1.0f / static_cast<float> (picture.scale), 1.0f / static_cast<float> (picture.scale))
+                                .translated (x + width, y));
 }
 
 void Backplate::range (juce::Graphics& g, float cx, float y, const char* low, const char* high, float spread)
@@ -402,7 +399,7 @@ void Backplate::paintOutput (juce::Graphics& g)
     screw (g, { 1491.0f, 879.0f }, 6.5f, 1.1f);
 
     g.setOpacity (1.0f);
-    g.drawImage (image (BinaryData::fader_rail_png, BinaryData::fader_rail_pngSize), layout::kFaderRail,
+    g.drawImage (pictureFor (g, "fader_rail_png").image, layout::kFaderRail,
                  juce::RectanglePlacement::stretchToFit);
 
     // The fader's dB scale, on the points that the cap travels through.

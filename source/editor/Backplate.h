@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Pictures.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace cvn
@@ -19,10 +21,10 @@ private:
     void paintOutput (juce::Graphics&);
 
     /** Draws `image` with its top left at `origin`, showing only `source` (corners of radius 15). */
-    void plate (juce::Graphics&, const juce::Image& image, juce::Rectangle<int> source, juce::Point<float> origin);
+    void plate (juce::Graphics&, const Picture&, juce::Rectangle<int> source, juce::Point<float> origin);
 
     /** Draws `source` of `image` mirrored left to right at (x, y): the closed end of a cut-off plate. */
-    void mirroredCap (juce::Graphics&, const juce::Image& image, juce::Rectangle<int> source, float x, float y);
+    void mirroredCap (juce::Graphics&, const Picture&, juce::Rectangle<int> source, float x, float y);
 
     /** The low and high range labels of the knob centred at `cx`, `spread` either side of it. */
     static void range (juce::Graphics&, float cx, float y, const char* low, const char* high, float spread);

@@ -1,8 +1,8 @@
 #include "BypassButton.h"
 
 #include "Palette.h"
+#include "Pictures.h"
 
-#include <BinaryData.h>
 
 namespace cvn
 {
@@ -15,9 +15,7 @@ void BypassButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 {
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
 
-    const auto image = getToggleState()
-                         ? juce::ImageCache::getFromMemory (BinaryData::bypass_engaged_png, BinaryData::bypass_engaged_pngSize)
-                         : juce::ImageCache::getFromMemory (BinaryData::bypass_normal_png, BinaryData::bypass_normal_pngSize);
+    const auto image = pictureFor (g, getToggleState() ? "bypass_engaged_png" : "bypass_normal_png").image;
 
     // A held button sinks by a pixel into its bezel.
     g.drawImage (image, getLocalBounds().toFloat().translated (0.0f, down ? 1.0f : 0.0f),

@@ -1,8 +1,8 @@
 #include "ControlSlider.h"
 
 #include "Palette.h"
+#include "Pictures.h"
 
-#include <BinaryData.h>
 
 #include <cmath>
 
@@ -246,7 +246,7 @@ void Fader::paint (juce::Graphics& g)
     frame.addRoundedRectangle (cap.getX() + 2.0f, cap.getY() + 2.0f, 77.0f, 59.0f, 7.0f);
     g.reduceClipRegion (frame);
     g.setOpacity (1.0f);
-    g.drawImage (juce::ImageCache::getFromMemory (BinaryData::fader_cap_png, BinaryData::fader_cap_pngSize), cap,
+    g.drawImage (pictureFor (g, "fader_cap_png").image, cap,
                  juce::RectanglePlacement::stretchToFit);
 
     if (hasKeyboardFocus (false))

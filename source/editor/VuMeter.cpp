@@ -2,8 +2,8 @@
 
 #include "FaceLayout.h"
 #include "Palette.h"
+#include "Pictures.h"
 
-#include <BinaryData.h>
 
 #include <cmath>
 
@@ -46,9 +46,8 @@ GateLamp::~GateLamp() = default;
 
 void GateLamp::paint (juce::Graphics& g)
 {
-    g.drawImageAt (isOpen ? juce::ImageCache::getFromMemory (BinaryData::gate_led_on_png, BinaryData::gate_led_on_pngSize)
-                          : juce::ImageCache::getFromMemory (BinaryData::gate_led_off_png, BinaryData::gate_led_off_pngSize),
-                   0, 0);
+    const auto lamp = pictureFor (g, isOpen ? "gate_led_on_png" : "gate_led_off_png");
+    g.drawImageTransformed (lamp.image, lamp.placedAt ({}));
 }
 
 } // namespace cvn

@@ -22,31 +22,46 @@ enum class Look
 struct Expected
 {
     const char* file;
-    int width, height;
+    int width, height; // in pixels
     Look look;
     juce::uint32 colour = 0;
+    int scale = 1; // pixels per faceplate unit
 };
 
 // In file-name order, the order of the generated tables.
 const Expected kImages[] {
     { "brand_header.png", 1215, 63, Look::opaque },
+    { "brand_header_2x.png", 2430, 126, Look::opaque, 0, 2 },
     { "bypass_engaged.png", 222, 65, Look::opaque },
+    { "bypass_engaged_2x.png", 444, 130, Look::opaque, 0, 2 },
     { "bypass_normal.png", 222, 65, Look::opaque },
+    { "bypass_normal_2x.png", 444, 130, Look::opaque, 0, 2 },
     { "compressor_badge.png", 346, 36, Look::opaque },
+    { "compressor_badge_2x.png", 692, 72, Look::opaque, 0, 2 },
     { "equalizer_badge.png", 331, 46, Look::opaque },
+    { "equalizer_badge_2x.png", 662, 92, Look::opaque, 0, 2 },
     { "faceplate.png", 1536, 1024, Look::opaque },
+    { "faceplate_2x.png", 3072, 2048, Look::opaque, 0, 2 },
     { "fader_cap.png", 81, 63, Look::opaque },
+    { "fader_cap_2x.png", 162, 126, Look::opaque, 0, 2 },
     { "fader_rail.png", 36, 640, Look::rail },
+    { "fader_rail_2x.png", 72, 1280, Look::rail, 0, 2 },
     { "gate_badge.png", 243, 38, Look::opaque },
+    { "gate_badge_2x.png", 486, 76, Look::opaque, 0, 2 },
     { "gate_led_off.png", 42, 38, Look::lamp },
+    { "gate_led_off_2x.png", 84, 76, Look::lamp, 0, 2 },
     { "gate_led_on.png", 42, 38, Look::lamp },
+    { "gate_led_on_2x.png", 84, 76, Look::lamp, 0, 2 },
     { "harmonics_badge.png", 223, 41, Look::opaque },
+    { "harmonics_badge_2x.png", 446, 82, Look::opaque, 0, 2 },
     { "meter_segment_green.png", 22, 14, Look::segment, 0xff78eb33 },
     { "meter_segment_off.png", 22, 14, Look::segment, 0xff28211b },
     { "meter_segment_red.png", 22, 14, Look::segment, 0xffff4e25 },
     { "meter_segment_yellow.png", 22, 14, Look::segment, 0xfff6dd28 },
     { "output_badge.png", 240, 69, Look::opaque },
+    { "output_badge_2x.png", 480, 138, Look::opaque, 0, 2 },
     { "saturation_badge.png", 275, 42, Look::opaque },
+    { "saturation_badge_2x.png", 550, 84, Look::opaque, 0, 2 },
 };
 
 // Names the test cases by file.
@@ -168,10 +183,13 @@ TEST_P (ArtworkImage, HasTheOpacityAndColoursItsPainterNeeds)
         case Look::rail:
             for (const auto& c : corners)
                 EXPECT_EQ (image.getPixelAt (c.x, c.y).getAlpha(), 0);
-            // Along the straight part: 2 px of rim at each side, slot between.
-            for (int y = 18; y < h - 18; ++y)
+            // Along the straight part: 2 units of rim at each side, slot between.
+            for (int y = 18 * expected.scale; y < h - 18 * expected.scale; ++y)
                 for (int x = 0; x < w; ++x)
-                    wrong += argb (image, x, y) != (x < 2 || x >= w - 2 ? 0xffa27850u : 0xff22170fu) ? 1 : 0;
+                {
+                    const auto rim = x < 2 * expected.scale || x >= w - 2 * expected.scale;
+                    wrong += argb (image, x, y) != (rim ? 0xffa27850u : 0xff22170fu) ? 1 : 0;
+                }
             break;
     }
 

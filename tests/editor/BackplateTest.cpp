@@ -3,6 +3,9 @@
 
 #include "editor/FaceLayout.h"
 #include "editor/Palette.h"
+#include "editor/Pictures.h"
+
+#include <BinaryData.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -253,6 +256,76 @@ TEST (Faceplate, PrintedLabelsKeepClearOfEachOtherAndOfPanelRims)
             EXPECT_EQ (onRim, 0) << "\"" << label.text << "\" at " << label.bounds.toString() << " too near the rim of "
                                  << panel.toString();
         }
+    }
+}
+
+TEST (Faceplate, PicturesFollowThePhysicalPixelsPerUnit)
+{
+    // A window wider than the design size, a display scale above 1, or both.
+    struct Case
+    {
+        float pixelsPerUnit;
+        const char* resource;
+        int expectedScale;
+    };
+
+    const Case cases[] = {
+        { 0.5f, "faceplate_png", 1 },  { 0.75f, "faceplate_png", 1 }, { 1.0f, "faceplate_png", 1 },
+        { 1.25f, "faceplate_png", 2 }, { 1.5f, "brand_header_png", 2 }, { 3.0f, "bypass_normal_png", 2 },
+        // Flat segments come in one size only.
+        { 2.0f, "meter_segment_red_png", 1 },
+    };
+
+    const juce::ScopedJuceInitialiser_GUI gui;
+
+    for (const auto& c : cases)
+    {
+        juce::Image target (juce::Image::ARGB, 8, 8, true);
+        juce::Graphics g (target);
+        g.addTransform (juce::AffineTransform::scale (c.pixelsPerUnit));
+        const auto picture = pictureFor (g, c.resource);
+
+        EXPECT_EQ (picture.scale, c.expectedScale) << c.resource << " at " << c.pixelsPerUnit;
+        EXPECT_TRUE (picture.image.isValid()) << c.resource;
+    }
+}
+
+TEST (Faceplate, AtTwiceTheDesignSizeTheImagesArePaintedAtTwiceTheirSize)
+{
+    // The brand header lands on whole pixels at both scales, so each shows its own painting 1:1.
+    struct Case
+    {
+        float scale;
+        const char* data;
+        int size;
+    };
+
+    const Case cases[] = {
+        { 1.0f, BinaryData::brand_header_png, BinaryData::brand_header_pngSize },
+        { 2.0f, BinaryData::brand_header_2x_png, BinaryData::brand_header_2x_pngSize },
+    };
+
+    EditorHarness harness;
+    Backplate backplate;
+    backplate.setBounds (0, 0, layout::kWidth, layout::kHeight);
+
+    for (const auto& c : cases)
+    {
+        const auto image = backplate.createComponentSnapshot (backplate.getLocalBounds(), true, c.scale);
+        const auto header = juce::ImageCache::getFromMemory (c.data, c.size);
+        const auto origin = (layout::kBrandHeader.getPosition().toFloat() * c.scale).roundToInt();
+        ASSERT_EQ (header.getWidth(), juce::roundToInt (static_cast<float> (layout::kBrandHeader.getWidth()) * c.scale));
+        auto wrong = 0;
+
+        for (int y = 0; y < header.getHeight(); ++y)
+            for (int x = 0; x < header.getWidth(); ++x)
+            {
+                const auto a = image.getPixelAt (origin.x + x, origin.y + y), b = header.getPixelAt (x, y);
+                wrong += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
+                                     std::abs (a.getBlue() - b.getBlue()) }) > 2 ? 1 : 0;
+            }
+
+        EXPECT_EQ (wrong, 0) << "at scale " << c.scale;
     }
 }
 

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // The editor's artwork, painted procedurally. The tool corvane-artwork writes these images
@@ -11,8 +12,8 @@ namespace cvn::artwork
 {
 struct Resource
 {
-    const char* fileName;
-    int width;
+    std::string fileName;
+    int width; // in pixels
     int height;
     std::function<juce::Image()> paint;
 };

@@ -54,31 +54,32 @@ constexpr float kInset = 3.5f;
 constexpr float kRim = 3.2f;
 } // namespace
 
-juce::Image paintBadge (Badge badge)
+juce::Image paintBadge (Badge badge, int scale)
 {
     const auto place = layout::badgePlace (badge);
     const auto ends = plateEnds (place);
     const auto plateText = nameplate (badge);
-    auto image = blankImage (place.width, place.height);
+    auto image = blankImage (place.width, place.height, scale);
     const juce::Rectangle<float> plate (ends.getStart() + kInset, static_cast<float> (place.crop.getY()) + kInset,
                                         ends.getLength() - 2.0f * kInset, static_cast<float> (place.crop.getHeight()) - 2.0f * kInset);
     const float corner = layout::kBadgeCorner - kInset;
 
     // The panel's enamel around it, close to the panel's own tone so the faceplate painter's
     // rounded crop blends in.
-    shadePixels (image, [&plateText] (int x, int y) {
-        return colour (mix (enamel (static_cast<float> (x), static_cast<float> (y), plateText.seed), rgb (0x23504b), 0.6f));
+    shadePixels (image, scale, [&plateText] (float x, float y) {
+        // Sampled at the pixel's corner rather than its centre.
+        return colour (mix (enamel (x - 0.5f, y - 0.5f, plateText.seed), rgb (0x23504b), 0.6f));
     });
 
     {
         juce::Graphics g (image);
+        useDesignUnits (g, scale);
         juce::Path outline;
         outline.addRoundedRectangle (plate, corner);
         shadow (g, outline, 0.8f, 3, { 0, 2 });
     }
 
-    filterPixels (image, [&plateText, plate, corner] (int ix, int iy, juce::Colour under) {
-        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+    filterPixels (image, scale, [&plateText, plate, corner] (float x, float y, juce::Colour under) {
         const float d = insideRoundedRect (plate, corner, x, y);
 
         if (d <= -0.5f)
@@ -103,6 +104,7 @@ juce::Image paintBadge (Badge badge)
     });
 
     juce::Graphics g (image);
+    useDesignUnits (g, scale);
     const float mid = plate.getCentreY();
 
     // A rivet in each end.

@@ -35,21 +35,21 @@ void engravedDiamond (juce::Graphics& g, juce::Point<float> centre, float size)
 }
 } // namespace
 
-juce::Image paintBrandHeader()
+juce::Image paintBrandHeader (int scale)
 {
-    auto image = faceplateUnder (layout::kBrandHeader);
+    auto image = faceplateUnder (layout::kBrandHeader, scale);
     const juce::Rectangle<float> bar (1.0f, 1.5f, 1213.0f, 59.0f);
     const float corner = 6.0f;
 
     {
         juce::Graphics g (image);
+        useDesignUnits (g, scale);
         juce::Path outline;
         outline.addRoundedRectangle (bar, corner);
         shadow (g, outline, 0.75f, 4, { 0, 2 });
     }
 
-    filterPixels (image, [bar, corner] (int ix, int iy, juce::Colour under) {
-        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+    filterPixels (image, scale, [bar, corner] (float x, float y, juce::Colour under) {
         const float d = insideRoundedRect (bar, corner, x, y);
 
         if (d <= -0.5f)
@@ -66,6 +66,7 @@ juce::Image paintBrandHeader()
     });
 
     juce::Graphics g (image);
+    useDesignUnits (g, scale);
     const float mid = bar.getCentreY();
 
     // Fine scratches in the brass.

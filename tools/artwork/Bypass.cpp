@@ -7,9 +7,9 @@
 
 namespace cvn::artwork
 {
-juce::Image paintBypass (bool lit)
+juce::Image paintBypass (bool lit, int scale)
 {
-    auto image = faceplateUnder (layout::kBypass);
+    auto image = faceplateUnder (layout::kBypass, scale);
     const juce::Rectangle<float> bezel (1.0f, 1.0f, 220.0f, 63.0f);
     const juce::Rectangle<float> window (13.0f, 13.0f, 196.0f, 39.0f);
     const juce::Rectangle<float> lens = window.reduced (3.0f);
@@ -17,13 +17,13 @@ juce::Image paintBypass (bool lit)
 
     {
         juce::Graphics g (image);
+        useDesignUnits (g, scale);
         juce::Path outline;
         outline.addRoundedRectangle (bezel, corner);
         shadow (g, outline, 0.8f, 4, { 1, 2 });
     }
 
-    filterPixels (image, [=] (int ix, int iy, juce::Colour under) {
-        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+    filterPixels (image, scale, [=] (float x, float y, juce::Colour under) {
         const float d = insideRoundedRect (bezel, corner, x, y);
 
         if (d <= -0.5f)
@@ -56,6 +56,7 @@ juce::Image paintBypass (bool lit)
     });
 
     juce::Graphics g (image);
+    useDesignUnits (g, scale);
 
     const juce::Point<float> rivets[] { { 7.0f, 32.5f }, { 215.0f, 32.5f }, { 44.0f, 7.0f }, { 111.0f, 7.0f }, { 178.0f, 7.0f },
                                         { 44.0f, 58.0f }, { 111.0f, 58.0f }, { 178.0f, 58.0f } };

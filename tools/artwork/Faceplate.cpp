@@ -3,6 +3,7 @@
 #include "Painters.h"
 
 #include <cmath>
+#include <map>
 
 namespace cvn::artwork
 {
@@ -21,17 +22,16 @@ float fromEdge (float x, float y)
     return std::min (std::min (x, static_cast<float> (kWidth) - x), std::min (y, static_cast<float> (kHeight) - y));
 }
 
-void enamelGround (juce::Image& plate)
+void enamelGround (juce::Image& plate, int scale)
 {
-    shadePixels (plate, [] (int ix, int iy) {
-        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+    shadePixels (plate, scale, [] (float x, float y) {
         Rgb c = enamel (x, y, 11u);
         // A broad light from the top left, and grime along the rim.
         c = c * (1.0f - 0.16f * (x / kWidth * 0.6f + y / kHeight * 0.4f));
         c = mix (c, rgb (0x1a2118), std::exp (-(fromEdge (x, y) - kRim) / 30.0f) * 0.55f);
 
         // Pin-holes in the glaze, and dust.
-        const float pin = lattice (ix, iy, 12u);
+        const float pin = lattice (static_cast<int> (x), static_cast<int> (y), 12u);
         if (pin > 0.9995f)
             c = c * 0.6f;
         else if (pin < 0.0003f)
@@ -300,12 +300,11 @@ void scratches (juce::Graphics& g, juce::Random& random)
     }
 }
 
-void copperRim (juce::Image& plate)
+void copperRim (juce::Image& plate, int scale)
 {
     const juce::Rectangle<float> outline (0.0f, 0.0f, static_cast<float> (kWidth), static_cast<float> (kHeight));
 
-    filterPixels (plate, [outline] (int ix, int iy, juce::Colour under) {
-        const float x = static_cast<float> (ix) + 0.5f, y = static_cast<float> (iy) + 0.5f;
+    filterPixels (plate, scale, [outline] (float x, float y, juce::Colour under) {
         const float d = fromEdge (x, y);
 
         if (d > kRim + 5.0f)
@@ -331,13 +330,14 @@ void copperRim (juce::Image& plate)
 }
 } // namespace
 
-juce::Image paintFaceplate()
+juce::Image paintFaceplate (int scale)
 {
-    auto plate = blankImage (kWidth, kHeight);
-    enamelGround (plate);
+    auto plate = blankImage (kWidth, kHeight, scale);
+    enamelGround (plate, scale);
 
     {
         juce::Graphics g (plate);
+        useDesignUnits (g, scale);
         juce::Random random (1917);
         scratches (g, random);
         rustStreaks (g, random);
@@ -346,10 +346,11 @@ juce::Image paintFaceplate()
         chips (g, random);
     }
 
-    copperRim (plate);
+    copperRim (plate, scale);
 
     {
         juce::Graphics g (plate);
+        useDesignUnits (g, scale);
         const float angles[] { 0.45f, 2.2f, 1.25f, 2.75f };
 
         for (int i = 0; i < 4; ++i)
@@ -365,9 +366,15 @@ juce::Image paintFaceplate()
     return plate;
 }
 
-juce::Image faceplateUnder (juce::Rectangle<int> area)
+juce::Image faceplateUnder (juce::Rectangle<int> area, int scale)
 {
-    static const juce::Image plate = paintFaceplate();
-    return plate.getClippedImage (area).createCopy();
+    // Painted once per scale: it is the slowest of the images.
+    static std::map<int, juce::Image> plates;
+    auto& plate = plates[scale];
+
+    if (! plate.isValid())
+        plate = paintFaceplate (scale);
+
+    return plate.getClippedImage (area * scale).createCopy();
 }
 } // namespace cvn::artwork

@@ -41,11 +41,11 @@ int main (int argc, char* argv[])
 
     for (const auto& resource : cvn::artwork::resources())
     {
-        if (! wanted.isEmpty() && ! wanted.contains (resource.fileName))
+        if (! wanted.isEmpty() && ! wanted.contains (juce::String (resource.fileName)))
             continue;
 
         const auto png = cvn::artwork::encodePng (resource.paint());
-        const auto file = folder.getChildFile (resource.fileName);
+        const auto file = folder.getChildFile (juce::String (resource.fileName));
 
         if (! file.replaceWithData (png.getData(), png.getSize()))
         {

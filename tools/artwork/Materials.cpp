@@ -95,33 +95,46 @@ Rgb rgbOf (juce::Colour c) { return { c.getFloatRed(), c.getFloatGreen(), c.getF
 
 // ---------------------------------------------------------------------------------------
 
-juce::Image blankImage (int width, int height)
+juce::Image blankImage (int width, int height, int scale)
 {
-    return juce::Image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    return juce::Image (juce::Image::ARGB, width * scale, height * scale, true, juce::SoftwareImageType());
 }
 
-void shadePixels (juce::Image& image, const Shader& shader)
+void useDesignUnits (juce::Graphics& g, int scale)
+{
+    if (scale != 1)
+        g.addTransform (juce::AffineTransform::scale (static_cast<float> (scale)));
+}
+
+namespace
+{
+// The centre of pixel `i` in design units.
+float unitsAt (int i, int scale) { return (static_cast<float> (i) + 0.5f) / static_cast<float> (scale); }
+} // namespace
+
+void shadePixels (juce::Image& image, int scale, const Shader& shader)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
 
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
-            pixels.setPixelColour (x, y, shader (x, y));
+            pixels.setPixelColour (x, y, shader (unitsAt (x, scale), unitsAt (y, scale)));
 }
 
-void filterPixels (juce::Image& image, const Filter& filter)
+void filterPixels (juce::Image& image, int scale, const Filter& filter)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readWrite);
 
     for (int y = 0; y < pixels.height; ++y)
         for (int x = 0; x < pixels.width; ++x)
-            pixels.setPixelColour (x, y, filter (x, y, pixels.getPixelColour (x, y)));
+            pixels.setPixelColour (x, y, filter (unitsAt (x, scale), unitsAt (y, scale), pixels.getPixelColour (x, y)));
 }
 
-void shadeSmooth (juce::Image& image, const SmoothShader& shader, int samples)
+void shadeSmooth (juce::Image& image, int scale, const SmoothShader& shader, int samples)
 {
     const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
     const float step = 1.0f / static_cast<float> (samples);
+    const float units = 1.0f / static_cast<float> (scale);
     const float count = static_cast<float> (samples * samples);
 
     for (int y = 0; y < pixels.height; ++y)
@@ -135,8 +148,8 @@ void shadeSmooth (juce::Image& image, const SmoothShader& shader, int samples)
             {
                 for (int i = 0; i < samples; ++i)
                 {
-                    const auto c = shader (static_cast<float> (x) + (static_cast<float> (i) + 0.5f) * step,
-                                           static_cast<float> (y) + (static_cast<float> (j) + 0.5f) * step);
+                    const auto c = shader ((static_cast<float> (x) + (static_cast<float> (i) + 0.5f) * step) * units,
+                                           (static_cast<float> (y) + (static_cast<float> (j) + 0.5f) * step) * units);
                     const float alpha = c.getFloatAlpha();
                     r += c.getFloatRed() * alpha;
                     g += c.getFloatGreen() * alpha;
@@ -153,7 +166,9 @@ void shadeSmooth (juce::Image& image, const SmoothShader& shader, int samples)
 
 void addGrain (juce::Image& image, float amplitude, std::uint32_t seed)
 {
-    filterPixels (image, [amplitude, seed] (int x, int y, juce::Colour c) {
+    // Grain is a property of the picture, not of the plate: one grain per pixel at any scale.
+    filterPixels (image, 1, [amplitude, seed] (float fx, float fy, juce::Colour c) {
+        const auto x = static_cast<int> (fx), y = static_cast<int> (fy);
         if (c.getAlpha() == 0)
             return c;
 

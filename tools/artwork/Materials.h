@@ -41,16 +41,21 @@ juce::Colour colour (Rgb c, float alpha = 1.0f);
 Rgb rgbOf (juce::Colour c);
 
 // ---------------------------------------------------------------------------------------
-// Images and pixels. All images are ARGB so they are written as RGBA.
+// Images and pixels. Painters work in design units (faceplate pixels); an image painted at
+// `scale` has scale x scale pixels per unit. All images are ARGB so they are written as RGBA.
 
-juce::Image blankImage (int width, int height);
-using Shader = std::function<juce::Colour (int x, int y)>;
-using Filter = std::function<juce::Colour (int x, int y, juce::Colour current)>;
-void shadePixels (juce::Image& image, const Shader& shader);
-void filterPixels (juce::Image& image, const Filter& filter);
+// An empty image of width x height units.
+juce::Image blankImage (int width, int height, int scale);
+// A context on an image painted at `scale` that takes design units.
+void useDesignUnits (juce::Graphics& g, int scale);
+// Shaders and filters get the position of each pixel's centre in design units.
+using Shader = std::function<juce::Colour (float x, float y)>;
+using Filter = std::function<juce::Colour (float x, float y, juce::Colour current)>;
+void shadePixels (juce::Image& image, int scale, const Shader& shader);
+void filterPixels (juce::Image& image, int scale, const Filter& filter);
 // Like shadePixels with n x n samples per pixel, for small round parts drawn per pixel.
-using SmoothShader = std::function<juce::Colour (float x, float y)>;
-void shadeSmooth (juce::Image& image, const SmoothShader& shader, int samples = 4);
+using SmoothShader = Shader;
+void shadeSmooth (juce::Image& image, int scale, const SmoothShader& shader, int samples = 4);
 // Monochrome film grain of the given amplitude (in 8-bit steps), alpha untouched.
 void addGrain (juce::Image& image, float amplitude, std::uint32_t seed);
 

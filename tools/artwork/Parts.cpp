@@ -1,3 +1,4 @@
+#include "FaceLayout.h"
 #include "Materials.h"
 #include "Painters.h"
 
@@ -14,16 +15,16 @@ juce::Point<float> normal (juce::Rectangle<float> r, float corner, float x, floa
 }
 } // namespace
 
-juce::Image paintFaderCap()
+juce::Image paintFaderCap (int scale)
 {
-    auto image = blankImage (81, 63);
+    auto image = blankImage (layout::kFaderCap.getWidth(), layout::kFaderCap.getHeight(), scale);
     // The editor clips the cap to the frame's outline, so the frame fills it exactly.
     const juce::Rectangle<float> frame (2.0f, 2.0f, 77.0f, 59.0f);
     const juce::Rectangle<float> cap (8.0f, 8.0f, 65.0f, 47.0f);
     const float frameCorner = 7.0f, capCorner = 3.0f;
     const float centre = 40.5f;
 
-    shadeSmooth (image, [=] (float x, float y) {
+    shadeSmooth (image, scale, [=] (float x, float y) {
         const float d = insideRoundedRect (frame, frameCorner, x, y);
         const float toCap = insideRoundedRect (cap, capCorner, x, y);
 
@@ -66,16 +67,16 @@ juce::Image paintFaderCap()
     return image;
 }
 
-juce::Image paintFaderRail()
+juce::Image paintFaderRail (int scale)
 {
     // Drawn per pixel: whole pixels get the slot's and the rim's exact colours, and only the
     // rounded ends are blended.
-    auto image = blankImage (36, 640);
+    auto image = blankImage (juce::roundToInt (layout::kFaderRail.getWidth()), juce::roundToInt (layout::kFaderRail.getHeight()), scale);
     const juce::Rectangle<float> outer (0.0f, 0.0f, 36.0f, 640.0f);
     const auto inner = outer.reduced (2.0f);
     const juce::Colour rim (0xffa27850), slot (0xff22170f);
 
-    shadeSmooth (image, [=] (float x, float y) {
+    shadeSmooth (image, scale, [=] (float x, float y) {
         if (insideRoundedRect (inner, 16.0f, x, y) >= 0.0f)
             return slot;
 
@@ -85,26 +86,29 @@ juce::Image paintFaderRail()
     return image;
 }
 
-juce::Image paintSegment (juce::Colour colour)
+juce::Image paintSegment (juce::Colour colour, int scale)
 {
-    auto image = blankImage (22, 14);
+    auto image = blankImage (layout::kSegmentWidth, layout::kSegmentHeight, scale);
     image.clear (image.getBounds(), colour);
 
-    for (const auto& corner : { juce::Point<int> (0, 0), { 21, 0 }, { 0, 13 }, { 21, 13 } })
-        image.setPixelAt (corner.x, corner.y, juce::Colours::transparentBlack);
+    // One unit cut off each corner.
+    const auto right = (layout::kSegmentWidth - 1) * scale, bottom = (layout::kSegmentHeight - 1) * scale;
+
+    for (const auto& corner : { juce::Point<int> (0, 0), { right, 0 }, { 0, bottom }, { right, bottom } })
+        image.clear ({ corner.x, corner.y, scale, scale }, juce::Colours::transparentBlack);
 
     return image;
 }
 
-juce::Image paintLamp (bool lit)
+juce::Image paintLamp (bool lit, int scale)
 {
-    auto image = blankImage (42, 38);
+    auto image = blankImage (layout::kGateLamp.getWidth(), layout::kGateLamp.getHeight(), scale);
     const juce::Point<float> c (21.0f, 19.0f);
     const float outer = 17.5f, seat = 13.4f, jewel = 12.6f;
     const float pi = juce::MathConstants<float>::pi;
     const int facets = 14;
 
-    shadeSmooth (image, [=] (float x, float y) {
+    shadeSmooth (image, scale, [=] (float x, float y) {
         const juce::Point<float> p (x - c.x, y - c.y);
         const float r = std::hypot (p.x, p.y);
 
