@@ -326,9 +326,11 @@ void Backplate::paintTicksAndRanges (juce::Graphics& g)
     ticks ("compressor.");
     ranges ("compressor.");
 
-    // The ratio's midpoint, between "1:1" and "10:1".
+    // The ratio's midpoint, under the knob between "1:1" and "10:1".
+    const auto ratio = layout::knobPlace ("compressor.ratio").centre.toFloat();
     g.setFont (serif (12.0f, true));
-    shadowedText (g, "2:1", { 718.0f, 440.0f, 40.0f, 18.0f }, juce::Justification::centred, kCream.withAlpha (0.75f));
+    shadowedText (g, "2:1", { ratio.x - 20.0f, ratio.y + static_cast<float> (layout::kRangeDrop), 40.0f, 18.0f },
+                  juce::Justification::centred, kCream.withAlpha (0.75f));
 
     // The equaliser's readouts name their ranges, so its knobs carry no labels here.
     ticks ("eq.");

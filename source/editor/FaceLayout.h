@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <string_view>
 
 // Where everything sits on the faceplate, in its own 1536 x 1024 pixels. The editor places its
 // components by it, the painters draw around it and the artwork tool cuts its images to it.
@@ -66,6 +67,17 @@ inline constexpr std::array<KnobPlace, 28> kKnobs { {
     { "saturation.tone", { 921, 925 }, Caption::above, 38 },
     { "saturation.mix", { 1064, 925 }, Caption::above, 34 },
 } };
+
+/** The place of the knob bound to `parameterId`. */
+inline const KnobPlace& knobPlace (const char* parameterId)
+{
+    for (const auto& knob : kKnobs)
+        if (std::string_view (knob.parameterId) == parameterId)
+            return knob;
+
+    jassertfalse;
+    return kKnobs.front();
+}
 
 /** The readout that names a knob and shows its value. */
 inline juce::Rectangle<int> readoutArea (const KnobPlace& knob)
