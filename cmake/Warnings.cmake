@@ -10,3 +10,8 @@ target_compile_options(cvn_warnings INTERFACE
 # Exact float comparisons are deliberate in this code base (snaps, unchanged targets),
 # so the framework's -Wfloat-equal is lifted for our files.
 set(CVN_JUCE_SOURCE_FLAGS -Werror -Wconversion -Wno-float-equal)
+
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    # The editor's typed reference to its processor keeps the framework's name for it.
+    list(APPEND CVN_JUCE_SOURCE_FLAGS -Wno-shadow-field)
+endif()
