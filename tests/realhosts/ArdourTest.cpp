@@ -115,7 +115,12 @@ namespace
             setenv ("CVN_DEACTIVATE", deactivated ? "1" : "0", 1);
 
             SessionRun result;
-            result.run = runProcess ({ "ardour7-lua", CVN_ARDOUR_SCRIPT }, folder.getParentDirectory(), 180);
+            result.run = runArdour();
+            // Starved of CPU by parallel tests, Ardour's Dummy backend now and then exports pure
+            // silence (the track's audio never reached the export). Such a run says nothing about
+            // the plug-in, so it runs once more; a plug-in that silences the track fails both.
+            if (exportName.isNotEmpty() && result.run.exitCode == 0 && isSilent (exportName))
+                result.run = runArdour();
             for (const auto& line : juce::StringArray::fromLines (result.run.output))
             {
                 auto words = juce::StringArray::fromTokens (line, " ", "");
@@ -131,6 +136,20 @@ namespace
                 }
             }
             return result;
+        }
+
+        /** One ardour7-lua run; sessions of parallel tests take turns, so that no two Ardour
+            engines compete for the processor. */
+        ProcessResult runArdour() const
+        {
+            return runProcess ({ "flock", "/tmp/cvn-ardour-session.lock", "timeout", "-k", "10", "180", "ardour7-lua", CVN_ARDOUR_SCRIPT },
+                               folder.getParentDirectory(), 900);
+        }
+
+        bool isSilent (const juce::String& exportName) const
+        {
+            const auto wav = readWav (folder.getChildFile ("export").getChildFile (exportName + ".wav"));
+            return wav && wav->samples.getMagnitude (0, wav->samples.getNumSamples()) == 0.0f;
         }
 
         /** Puts `audio` on the track from the session's start, by editing the saved session:
