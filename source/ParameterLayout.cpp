@@ -19,7 +19,7 @@ namespace
         return { lowest, highest, mapping::linearValue, mapping::linearProportion, clampToRange };
     }
 
-    /** The compressor ratio's range: a power curve that puts 2:1 at mid travel. */
+    /** A power curve: a skew below 1 gives the low end of the range more travel. */
     juce::NormalisableRange<float> skewedRange (float lowest, float highest, float skew)
     {
         return { lowest, highest,
@@ -44,16 +44,59 @@ namespace
     constexpr TextPair kPercent { text::percent, text::plain };
     constexpr TextPair kMaster { text::master, text::parseMaster };
 
-    std::unique_ptr<juce::AudioParameterFloat> floatParameter (const juce::String& id, const juce::String& name,
-                                                               juce::NormalisableRange<float> range, float defaultValue,
-                                                               TextPair text)
+    TextPair textPair (TextKind kind)
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, kVersionHint }, name,
-                                                            std::move (range), defaultValue,
+        switch (kind)
+        {
+            case TextKind::db: return kDecibels;
+            case TextKind::signedDb: return kSignedDecibels;
+            case TextKind::ms: return kMilliseconds;
+            case TextKind::ratio: return kRatio;
+            case TextKind::hz: return kHertz;
+            case TextKind::q: return kQ;
+            case TextKind::percent: return kPercent;
+            case TextKind::master: return kMaster;
+            case TextKind::toggle: break;
+        }
+        jassertfalse;
+        return kDecibels;
+    }
+
+    juce::NormalisableRange<float> rangeOf (const ParameterInfo& p)
+    {
+        const auto lowest = static_cast<float> (p.lowest);
+        const auto highest = static_cast<float> (p.highest);
+
+        switch (p.mapping)
+        {
+            case Mapping::linear: return linearRange (lowest, highest);
+            case Mapping::logarithmic: return logRange (lowest, highest);
+            case Mapping::skewed: return skewedRange (lowest, highest, static_cast<float> (p.skew));
+            case Mapping::fader: return faderRange();
+            case Mapping::toggle: break;
+        }
+        jassertfalse;
+        return linearRange (lowest, highest);
+    }
+
+    std::unique_ptr<juce::RangedAudioParameter> parameterFor (const ParameterInfo& p)
+    {
+        const juce::ParameterID id { p.id.c_str(), kVersionHint };
+
+        if (p.mapping == Mapping::toggle)
+            return std::make_unique<juce::AudioParameterBool> (id, p.name.c_str(), p.defaultValue >= 0.5);
+
+        const auto text = textPair (p.text);
+        return std::make_unique<juce::AudioParameterFloat> (id, p.name.c_str(), rangeOf (p), static_cast<float> (p.defaultValue),
                                                             juce::AudioParameterFloatAttributes {}
                                                                 .withStringFromValueFunction (text.toText)
                                                                 .withValueFromStringFunction (text.fromText));
     }
+
+    constexpr auto& kMasterRow = kParameters[parameterIndex ("master.level")];
+    static_assert (kMasterRow.mapping == Mapping::fader && kMasterRow.lowest == double (fader::kDb.back())
+                       && kMasterRow.highest == double (fader::kDb.front()),
+                   "the master level's range is the fader's printed scale");
 } // namespace
 
 juce::NormalisableRange<float> logRange (float lowest, float highest)
@@ -76,35 +119,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
 
-    layout.add (floatParameter ("gate.threshold", "Gate Threshold", linearRange (-60.0f, 0.0f), -40.0f, kDecibels),
-                floatParameter ("gate.range", "Gate Range", linearRange (0.0f, 60.0f), 0.0f, kDecibels),
-                floatParameter ("gate.attack", "Gate Attack", logRange (0.1f, 100.0f), 1.0f, kMilliseconds),
-                floatParameter ("gate.release", "Gate Release", logRange (10.0f, 2000.0f), 150.0f, kMilliseconds),
-                floatParameter ("compressor.threshold", "Comp Threshold", linearRange (-60.0f, 0.0f), -18.0f, kDecibels),
-                floatParameter ("compressor.ratio", "Comp Ratio", skewedRange (1.0f, 10.0f, 0.31546488f), 1.0f, kRatio),
-                floatParameter ("compressor.attack", "Comp Attack", logRange (0.1f, 100.0f), 10.0f, kMilliseconds),
-                floatParameter ("compressor.release", "Comp Release", logRange (10.0f, 2000.0f), 150.0f, kMilliseconds),
-                floatParameter ("compressor.knee", "Comp Knee", linearRange (0.0f, 12.0f), 6.0f, kDecibels),
-                floatParameter ("compressor.makeup", "Comp Makeup", linearRange (0.0f, 24.0f), 0.0f, kSignedDecibels));
-
-    for (size_t band = 0; band < kEqIds.size(); ++band)
-    {
-        const auto id = juce::String ("eq.") + kEqIds[band] + ".";
-        const auto name = juce::String (kEqNames[band]) + " ";
-
-        layout.add (floatParameter (id + "freq", name + "Freq", logRange (kEqLowestHz[band], kEqHighestHz[band]), kEqDefaultHz[band], kHertz),
-                    floatParameter (id + "gain", name + "Gain", linearRange (-18.0f, 18.0f), 0.0f, kSignedDecibels),
-                    floatParameter (id + "q", name + "Q", logRange (0.3f, 10.0f), 0.7f, kQ));
-    }
-
-    layout.add (floatParameter ("harmonics.even", "Harmonics Even", linearRange (0.0f, 100.0f), 50.0f, kPercent),
-                floatParameter ("harmonics.odd", "Harmonics Odd", linearRange (0.0f, 100.0f), 25.0f, kPercent),
-                floatParameter ("harmonics.mix", "Harmonics Mix", linearRange (0.0f, 100.0f), 0.0f, kPercent),
-                floatParameter ("saturation.drive", "Sat Drive", linearRange (0.0f, 24.0f), 6.0f, kSignedDecibels),
-                floatParameter ("saturation.tone", "Sat Tone", logRange (100.0f, 10000.0f), 1000.0f, kHertz),
-                floatParameter ("saturation.mix", "Sat Mix", linearRange (0.0f, 100.0f), 0.0f, kPercent),
-                floatParameter ("master.level", "Master", faderRange(), 0.0f, kMaster),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypass", kVersionHint }, "Bypass", false));
+    for (const auto& parameter : kParameters)
+        layout.add (parameterFor (parameter));
 
     return layout;
 }

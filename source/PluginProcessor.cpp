@@ -13,17 +13,6 @@ namespace
     double snapToZero (double v) noexcept { return std::abs (v) < 0.0001 ? 0.0 : v; }
     double snapToOne (double v) noexcept { return std::abs (v - 1.0) < 0.0001 ? 1.0 : v; }
 
-    // Indices into the raw-value cache, in layout order.
-    enum Index : size_t
-    {
-        gateThreshold, gateRange, gateAttack, gateRelease,
-        compThreshold, compRatio, compAttack, compRelease, compKnee, compMakeup,
-        eqFirst,
-        harmonicsEven = eqFirst + 12, harmonicsOdd, harmonicsMix,
-        satDrive, satTone, satMix,
-        masterLevel, bypass
-    };
-    static_assert (bypass + 1 == kNumParameters);
 } // namespace
 
 CorvaneProcessor::CorvaneProcessor()
@@ -32,13 +21,13 @@ CorvaneProcessor::CorvaneProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       apvts (*this, nullptr, kStateType, createLayout())
 {
-    for (size_t i = 0; i < kParameterIds.size(); ++i)
+    for (size_t i = 0; i < kParameters.size(); ++i)
     {
-        rawValues[i] = apvts.getRawParameterValue (kParameterIds[i]);
+        rawValues[i] = apvts.getRawParameterValue (kParameters[i].id.c_str());
         jassert (rawValues[i] != nullptr);
     }
 
-    bypassParameter = apvts.getParameter ("bypass");
+    bypassParameter = apvts.getParameter (kParameters[kBypass].id.c_str());
 }
 
 CorvaneProcessor::~CorvaneProcessor() = default;
@@ -101,36 +90,42 @@ bool CorvaneProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
     return in == out && (in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo());
 }
 
+template <size_t Index>
+double CorvaneProcessor::value() const noexcept
+{
+    return static_cast<double> (rawValues[Index]->load()) * kParameters[Index].engineScale();
+}
+
 Parameters CorvaneProcessor::readParameters (bool bypassed) const noexcept
 {
-    auto value = [this] (size_t index) { return static_cast<double> (rawValues[index]->load()); };
-
     Parameters p;
-    p.gateThreshold = value (gateThreshold);
-    p.gateRange = snapToZero (value (gateRange));
-    p.gateAttack = value (gateAttack);
-    p.gateRelease = value (gateRelease);
-    p.compThreshold = value (compThreshold);
-    p.compRatio = snapToOne (value (compRatio));
-    p.compAttack = value (compAttack);
-    p.compRelease = value (compRelease);
-    p.compKnee = value (compKnee);
-    p.compMakeup = snapToZero (value (compMakeup));
+    p.gateThreshold = value<parameterIndex ("gate.threshold")>();
+    p.gateRange = snapToZero (value<parameterIndex ("gate.range")>());
+    p.gateAttack = value<parameterIndex ("gate.attack")>();
+    p.gateRelease = value<parameterIndex ("gate.release")>();
+    p.compThreshold = value<parameterIndex ("compressor.threshold")>();
+    p.compRatio = snapToOne (value<parameterIndex ("compressor.ratio")>());
+    p.compAttack = value<parameterIndex ("compressor.attack")>();
+    p.compRelease = value<parameterIndex ("compressor.release")>();
+    p.compKnee = value<parameterIndex ("compressor.knee")>();
+    p.compMakeup = snapToZero (value<parameterIndex ("compressor.makeup")>());
+
+    auto raw = [this] (size_t index) { return static_cast<double> (rawValues[index]->load()); };
 
     for (size_t band = 0; band < p.eq.size(); ++band)
     {
-        const auto first = eqFirst + band * 3;
-        p.eq[band] = { value (first), snapToZero (value (first + 1)), value (first + 2) };
+        const auto first = kFirstEqParameter + band * 3;
+        p.eq[band] = { raw (first), snapToZero (raw (first + 1)), raw (first + 2) };
     }
 
-    p.harmonicsEven = value (harmonicsEven) * 0.01;
-    p.harmonicsOdd = value (harmonicsOdd) * 0.01;
-    p.harmonicsMix = snapToZero (value (harmonicsMix) * 0.01);
-    p.satDrive = value (satDrive);
-    p.satTone = value (satTone);
-    p.satMix = snapToZero (value (satMix) * 0.01);
-    p.masterLevel = snapToZero (value (masterLevel));
-    p.bypassed = bypassed || rawValues[bypass]->load() >= 0.5f;
+    p.harmonicsEven = value<parameterIndex ("harmonics.even")>();
+    p.harmonicsOdd = value<parameterIndex ("harmonics.odd")>();
+    p.harmonicsMix = snapToZero (value<parameterIndex ("harmonics.mix")>());
+    p.satDrive = value<parameterIndex ("saturation.drive")>();
+    p.satTone = value<parameterIndex ("saturation.tone")>();
+    p.satMix = snapToZero (value<parameterIndex ("saturation.mix")>());
+    p.masterLevel = snapToZero (value<parameterIndex ("master.level")>());
+    p.bypassed = bypassed || rawValues[kBypass]->load() >= 0.5f;
     return p;
 }
 

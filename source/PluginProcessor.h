@@ -66,6 +66,12 @@ private:
     template <typename Sample>
     void run (juce::AudioBuffer<Sample>& buffer, bool bypassed) noexcept;
 
+    /** A parameter's current value in engine units. */
+    template <size_t Index>
+    double value() const noexcept;
+
+    static constexpr size_t kBypass = parameterIndex ("bypass");
+
     std::array<std::atomic<float>*, kNumParameters> rawValues {};
 
     // Held by saves, restores and the editor's width: a restore replaces the state tree that

@@ -13,19 +13,24 @@ namespace
 {
     constexpr double kSampleLimit = 64.0;
 
-    /** A finite value limited to [lo, hi]; NaN and infinities give `fallback`. */
-    double sanitise (double v, double lo, double hi, double fallback) noexcept
+    /** A finite value limited to the parameter's engine limits; NaN and infinities give its fallback. */
+    double sanitise (double v, const EngineLimits& limits) noexcept
     {
-        return std::isfinite (v) ? std::clamp (v, lo, hi) : fallback;
+        return std::isfinite (v) ? std::clamp (v, limits.lowest, limits.highest) : limits.fallback;
     }
 
+    template <size_t Index>
+    double sanitise (double v) noexcept
+    {
+        return sanitise (v, kParameters[Index].engine);
+    }
+
+    /** The gain of a sanitised master level: silence at the bottom of the fader. */
     double masterGainFor (double db) noexcept
     {
-        if (! std::isfinite (db))
-            return 1.0;
         if (db <= -89.95)
             return 0.0;
-        return gainFromDb (std::min (db, 12.0));
+        return gainFromDb (db);
     }
 
     double sanitiseSample (double x) noexcept
@@ -89,26 +94,26 @@ void ChannelStrip::reset() noexcept
 
 void ChannelStrip::setTargets (const Parameters& p) noexcept
 {
-    gate.setParameters (sanitise (p.gateThreshold, -60.0, 0.0, -40.0),
-                        sanitise (p.gateRange, 0.0, 60.0, 0.0),
-                        sanitise (p.gateAttack, 0.1, 100.0, 1.0),
-                        sanitise (p.gateRelease, 10.0, 2000.0, 150.0));
+    gate.setParameters (sanitise<parameterIndex ("gate.threshold")> (p.gateThreshold),
+                        sanitise<parameterIndex ("gate.range")> (p.gateRange),
+                        sanitise<parameterIndex ("gate.attack")> (p.gateAttack),
+                        sanitise<parameterIndex ("gate.release")> (p.gateRelease));
 
-    compressor.setParameters (sanitise (p.compThreshold, -60.0, 0.0, -18.0),
-                              sanitise (p.compRatio, 1.0, 10.0, 1.0),
-                              sanitise (p.compAttack, 0.1, 100.0, 10.0),
-                              sanitise (p.compRelease, 10.0, 2000.0, 150.0),
-                              sanitise (p.compKnee, 0.0, 12.0, 6.0),
-                              sanitise (p.compMakeup, 0.0, 24.0, 0.0));
+    compressor.setParameters (sanitise<parameterIndex ("compressor.threshold")> (p.compThreshold),
+                              sanitise<parameterIndex ("compressor.ratio")> (p.compRatio),
+                              sanitise<parameterIndex ("compressor.attack")> (p.compAttack),
+                              sanitise<parameterIndex ("compressor.release")> (p.compRelease),
+                              sanitise<parameterIndex ("compressor.knee")> (p.compKnee),
+                              sanitise<parameterIndex ("compressor.makeup")> (p.compMakeup));
 
-    colour.setParameters (sanitise (p.harmonicsEven, 0.0, 1.0, 0.0),
-                          sanitise (p.harmonicsOdd, 0.0, 1.0, 0.0),
-                          sanitise (p.harmonicsMix, 0.0, 1.0, 0.0),
-                          sanitise (p.satDrive, 0.0, 24.0, 0.0),
-                          sanitise (p.satTone, 100.0, 10000.0, 1000.0),
-                          sanitise (p.satMix, 0.0, 1.0, 0.0));
+    colour.setParameters (sanitise<parameterIndex ("harmonics.even")> (p.harmonicsEven),
+                          sanitise<parameterIndex ("harmonics.odd")> (p.harmonicsOdd),
+                          sanitise<parameterIndex ("harmonics.mix")> (p.harmonicsMix),
+                          sanitise<parameterIndex ("saturation.drive")> (p.satDrive),
+                          sanitise<parameterIndex ("saturation.tone")> (p.satTone),
+                          sanitise<parameterIndex ("saturation.mix")> (p.satMix));
 
-    const auto gain = masterGainFor (p.masterLevel);
+    const auto gain = masterGainFor (sanitise<parameterIndex ("master.level")> (p.masterLevel));
     const auto mix = p.bypassed ? 1.0 : 0.0;
 
     if (! initialised)
@@ -125,9 +130,10 @@ void ChannelStrip::setTargets (const Parameters& p) noexcept
     for (size_t b = 0; b < bands.size(); ++b)
     {
         const auto& band = p.eq[b];
-        bands[b].setTargets ({ sanitise (band.frequency, 20.0, 20000.0, 1000.0),
-                               sanitise (band.gain, -18.0, 18.0, 0.0),
-                               sanitise (band.q, 0.3, 10.0, 0.7) },
+        const auto first = kFirstEqParameter + 3 * b;
+        bands[b].setTargets ({ sanitise (band.frequency, kParameters[first].engine),
+                               sanitise (band.gain, kParameters[first + 1].engine),
+                               sanitise (band.q, kParameters[first + 2].engine) },
                              ! initialised);
     }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ParameterTable.h"
+
 #include <array>
 
 namespace cvn
@@ -13,33 +15,43 @@ struct EqBand
     double q = 0.7;
 };
 
-/** Every parameter value for one block, in engine units (percentages as fractions). */
+namespace detail
+{
+    template <std::size_t Band>
+    inline constexpr EqBand kDefaultBand { kEngineDefault<kFirstEqParameter + 3 * Band>,
+                                           kEngineDefault<kFirstEqParameter + 3 * Band + 1>,
+                                           kEngineDefault<kFirstEqParameter + 3 * Band + 2> };
+} // namespace detail
+
+/** Every parameter value for one block, in engine units (percentages as fractions), starting
+    at the parameters' defaults. */
 struct Parameters
 {
-    double gateThreshold = -40.0; // dB
-    double gateRange = 0.0;       // dB
-    double gateAttack = 1.0;      // ms
-    double gateRelease = 150.0;   // ms
+    double gateThreshold = kEngineDefault<parameterIndex ("gate.threshold")>; // dB
+    double gateRange = kEngineDefault<parameterIndex ("gate.range")>;         // dB
+    double gateAttack = kEngineDefault<parameterIndex ("gate.attack")>;       // ms
+    double gateRelease = kEngineDefault<parameterIndex ("gate.release")>;     // ms
 
-    double compThreshold = -18.0; // dB
-    double compRatio = 1.0;       // n for n:1
-    double compAttack = 10.0;     // ms
-    double compRelease = 150.0;   // ms
-    double compKnee = 6.0;        // dB
-    double compMakeup = 0.0;      // dB
+    double compThreshold = kEngineDefault<parameterIndex ("compressor.threshold")>; // dB
+    double compRatio = kEngineDefault<parameterIndex ("compressor.ratio")>;         // n for n:1
+    double compAttack = kEngineDefault<parameterIndex ("compressor.attack")>;       // ms
+    double compRelease = kEngineDefault<parameterIndex ("compressor.release")>;     // ms
+    double compKnee = kEngineDefault<parameterIndex ("compressor.knee")>;           // dB
+    double compMakeup = kEngineDefault<parameterIndex ("compressor.makeup")>;       // dB
 
-    std::array<EqBand, 4> eq { { { 80.0, 0.0, 0.7 }, { 500.0, 0.0, 0.7 }, { 2500.0, 0.0, 0.7 }, { 10000.0, 0.0, 0.7 } } };
+    std::array<EqBand, 4> eq { { detail::kDefaultBand<0>, detail::kDefaultBand<1>, detail::kDefaultBand<2>,
+                                 detail::kDefaultBand<3> } };
 
-    double harmonicsEven = 0.5;
-    double harmonicsOdd = 0.25;
-    double harmonicsMix = 0.0;
-    double satDrive = 6.0;    // dB
-    double satTone = 1000.0;  // Hz
-    double satMix = 0.0;
+    double harmonicsEven = kEngineDefault<parameterIndex ("harmonics.even")>;
+    double harmonicsOdd = kEngineDefault<parameterIndex ("harmonics.odd")>;
+    double harmonicsMix = kEngineDefault<parameterIndex ("harmonics.mix")>;
+    double satDrive = kEngineDefault<parameterIndex ("saturation.drive")>; // dB
+    double satTone = kEngineDefault<parameterIndex ("saturation.tone")>;   // Hz
+    double satMix = kEngineDefault<parameterIndex ("saturation.mix")>;
 
-    double masterLevel = 0.0; // dB; -90 is the bottom of the fader
+    double masterLevel = kEngineDefault<parameterIndex ("master.level")>; // dB; -90 is the bottom of the fader
 
-    bool bypassed = false;
+    bool bypassed = kEngineDefault<parameterIndex ("bypass")> >= 0.5;
 };
 
 } // namespace cvn

@@ -248,6 +248,150 @@ TEST (ChannelStripSanitising, UnusableParametersFallBackAndStayFinite)
     }
 }
 
+TEST (ParametersRecord, StartsAtEveryParametersDefaultInEngineUnits)
+{
+    const Parameters p;
+    struct Case
+    {
+        const char* what;
+        double value;
+        double expected;
+    };
+    const Case cases[] = {
+        { "gate threshold", p.gateThreshold, -40.0 },
+        { "gate range", p.gateRange, 0.0 },
+        { "gate attack", p.gateAttack, 1.0 },
+        { "gate release", p.gateRelease, 150.0 },
+        { "compressor threshold", p.compThreshold, -18.0 },
+        { "compressor ratio", p.compRatio, 1.0 },
+        { "compressor attack", p.compAttack, 10.0 },
+        { "compressor release", p.compRelease, 150.0 },
+        { "compressor knee", p.compKnee, 6.0 },
+        { "compressor makeup", p.compMakeup, 0.0 },
+        { "low frequency", p.eq[0].frequency, 80.0 },
+        { "low mid frequency", p.eq[1].frequency, 500.0 },
+        { "high mid frequency", p.eq[2].frequency, 2500.0 },
+        { "high frequency", p.eq[3].frequency, 10000.0 },
+        { "low gain", p.eq[0].gain, 0.0 },
+        { "high gain", p.eq[3].gain, 0.0 },
+        { "low q", p.eq[0].q, 0.7 },
+        { "high q", p.eq[3].q, 0.7 },
+        { "harmonics even", p.harmonicsEven, 0.5 },
+        { "harmonics odd", p.harmonicsOdd, 0.25 },
+        { "harmonics mix", p.harmonicsMix, 0.0 },
+        { "saturation drive", p.satDrive, 6.0 },
+        { "saturation tone", p.satTone, 1000.0 },
+        { "saturation mix", p.satMix, 0.0 },
+        { "master level", p.masterLevel, 0.0 },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.value, c.expected) << c.what;
+    EXPECT_FALSE (p.bypassed);
+}
+
+TEST (ChannelStripSanitising, EveryValueIsLimitedToItsRangeAndReplacedByItsFallback)
+{
+    // A setting under which every stage is heard, so that any value reaching it shows in the output.
+    auto working = []
+    {
+        Parameters p;
+        p.gateThreshold = -30.0;
+        p.gateRange = 20.0;
+        p.compThreshold = -30.0;
+        p.compRatio = 4.0;
+        p.compMakeup = 3.0;
+        for (auto& band : p.eq)
+            band = { band.frequency, 3.0, 2.0 };
+        p.harmonicsMix = 0.5;
+        p.satDrive = 12.0;
+        p.satMix = 0.5;
+        p.masterLevel = -3.0;
+        return p;
+    };
+
+    auto render = [] (const Parameters& p)
+    {
+        ChannelStrip strip;
+        strip.prepare (48000.0);
+        auto left = noise (4096, 11u);
+        auto right = noise (4096, 12u);
+        double* ptrs[2] = { left.data(), right.data() };
+        for (int start = 0; start < 4096; start += 512)
+        {
+            double* block[2] = { ptrs[0] + start, ptrs[1] + start };
+            strip.process (block, 2, 512, p);
+        }
+        left.insert (left.end(), right.begin(), right.end());
+        return left;
+    };
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+
+    // field, a value the engine cannot use, and what it must use instead
+    struct Case
+    {
+        const char* what;
+        double& (*field) (Parameters&);
+        double given;
+        double used;
+    };
+    const Case cases[] = {
+        { "gate threshold", [] (Parameters& p) -> double& { return p.gateThreshold; }, nan, -40.0 },
+        { "gate threshold", [] (Parameters& p) -> double& { return p.gateThreshold; }, -100.0, -60.0 },
+        { "gate range", [] (Parameters& p) -> double& { return p.gateRange; }, inf, 0.0 },
+        { "gate range", [] (Parameters& p) -> double& { return p.gateRange; }, 80.0, 60.0 },
+        { "gate attack", [] (Parameters& p) -> double& { return p.gateAttack; }, nan, 1.0 },
+        { "gate attack", [] (Parameters& p) -> double& { return p.gateAttack; }, 0.01, 0.1 },
+        { "gate release", [] (Parameters& p) -> double& { return p.gateRelease; }, nan, 150.0 },
+        { "gate release", [] (Parameters& p) -> double& { return p.gateRelease; }, 5.0, 10.0 },
+        { "compressor threshold", [] (Parameters& p) -> double& { return p.compThreshold; }, nan, -18.0 },
+        { "compressor threshold", [] (Parameters& p) -> double& { return p.compThreshold; }, 6.0, 0.0 },
+        { "compressor ratio", [] (Parameters& p) -> double& { return p.compRatio; }, nan, 1.0 },
+        { "compressor ratio", [] (Parameters& p) -> double& { return p.compRatio; }, 50.0, 10.0 },
+        { "compressor attack", [] (Parameters& p) -> double& { return p.compAttack; }, -inf, 10.0 },
+        { "compressor attack", [] (Parameters& p) -> double& { return p.compAttack; }, 500.0, 100.0 },
+        { "compressor release", [] (Parameters& p) -> double& { return p.compRelease; }, nan, 150.0 },
+        { "compressor release", [] (Parameters& p) -> double& { return p.compRelease; }, 9000.0, 2000.0 },
+        { "compressor knee", [] (Parameters& p) -> double& { return p.compKnee; }, nan, 6.0 },
+        { "compressor knee", [] (Parameters& p) -> double& { return p.compKnee; }, 20.0, 12.0 },
+        { "compressor makeup", [] (Parameters& p) -> double& { return p.compMakeup; }, nan, 0.0 },
+        { "compressor makeup", [] (Parameters& p) -> double& { return p.compMakeup; }, 30.0, 24.0 },
+        { "low frequency", [] (Parameters& p) -> double& { return p.eq[0].frequency; }, nan, 1000.0 },
+        { "low frequency", [] (Parameters& p) -> double& { return p.eq[0].frequency; }, 5.0, 20.0 },
+        { "high mid frequency", [] (Parameters& p) -> double& { return p.eq[2].frequency; }, 30000.0, 20000.0 },
+        { "high frequency", [] (Parameters& p) -> double& { return p.eq[3].frequency; }, inf, 1000.0 },
+        { "low mid gain", [] (Parameters& p) -> double& { return p.eq[1].gain; }, nan, 0.0 },
+        { "low mid gain", [] (Parameters& p) -> double& { return p.eq[1].gain; }, -30.0, -18.0 },
+        { "high q", [] (Parameters& p) -> double& { return p.eq[3].q; }, nan, 0.7 },
+        { "high q", [] (Parameters& p) -> double& { return p.eq[3].q; }, 0.1, 0.3 },
+        { "harmonics even", [] (Parameters& p) -> double& { return p.harmonicsEven; }, nan, 0.0 },
+        { "harmonics even", [] (Parameters& p) -> double& { return p.harmonicsEven; }, 2.0, 1.0 },
+        { "harmonics odd", [] (Parameters& p) -> double& { return p.harmonicsOdd; }, inf, 0.0 },
+        { "harmonics mix", [] (Parameters& p) -> double& { return p.harmonicsMix; }, nan, 0.0 },
+        { "harmonics mix", [] (Parameters& p) -> double& { return p.harmonicsMix; }, -1.0, 0.0 },
+        { "saturation drive", [] (Parameters& p) -> double& { return p.satDrive; }, nan, 0.0 },
+        { "saturation drive", [] (Parameters& p) -> double& { return p.satDrive; }, 40.0, 24.0 },
+        { "saturation tone", [] (Parameters& p) -> double& { return p.satTone; }, nan, 1000.0 },
+        { "saturation tone", [] (Parameters& p) -> double& { return p.satTone; }, 50.0, 100.0 },
+        { "saturation mix", [] (Parameters& p) -> double& { return p.satMix; }, nan, 0.0 },
+        { "saturation mix", [] (Parameters& p) -> double& { return p.satMix; }, 3.0, 1.0 },
+        { "master level", [] (Parameters& p) -> double& { return p.masterLevel; }, nan, 0.0 },
+        { "master level", [] (Parameters& p) -> double& { return p.masterLevel; }, -inf, 0.0 },
+        { "master level", [] (Parameters& p) -> double& { return p.masterLevel; }, 20.0, 12.0 },
+        { "master level", [] (Parameters& p) -> double& { return p.masterLevel; }, -200.0, -90.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto given = working();
+        auto used = working();
+        c.field (given) = c.given;
+        c.field (used) = c.used;
+        EXPECT_EQ (render (given), render (used)) << c.what << " " << c.given << " should act as " << c.used;
+    }
+}
+
 TEST (ChannelStripSanitising, SampleRatesOutsideTheRangeAreClampedOrReplaced)
 {
     struct Case
