@@ -127,10 +127,6 @@ private:
     clockid_t clock {};
 };
 
-void pump (double seconds)
-{
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (juce::roundToInt (seconds * 1000.0));
-}
 } // namespace
 
 int main (int argc, char** argv)
@@ -178,24 +174,51 @@ int main (int argc, char** argv)
     window->setTopLeftPosition (0, 0);
     window->addToDesktop (0);
     window->setVisible (true);
-    pump (0.5);
     // The host resizes its window; the module follows and keeps the aspect ratio.
     window->setSize (options.width, options.width * 2 / 3);
-    pump (options.settle);
 
-    const auto wall0 = wallSeconds();
-    const auto process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-    const auto message0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-    const auto audio0 = feed.cpu();
+    // The message loop a standalone host runs: it sleeps until an event or a timer is due, so
+    // that what it costs is what the module asks of it.
+    struct Measurement final : juce::Timer
+    {
+        Options options;
+        AudioFeed& feed;
+        double start = wallSeconds(), wall0 = 0.0, process0 = 0.0, message0 = 0.0, audio0 = 0.0;
+        double wall = 0.0, process = 0.0, message = 0.0, audio = 0.0;
+        bool measuring = false;
 
-    pump (options.seconds);
+        Measurement (const Options& o, AudioFeed& f) : options (o), feed (f) { startTimer (100); }
 
-    const auto wall = wallSeconds() - wall0;
-    const auto percent = [wall] (double seconds) { return 100.0 * seconds / wall; };
+        void timerCallback() override
+        {
+            const auto now = wallSeconds();
+
+            if (! measuring && now - start >= options.settle)
+            {
+                measuring = true;
+                wall0 = now;
+                process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
+                message0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
+                audio0 = feed.cpu();
+            }
+            else if (measuring && now - wall0 >= options.seconds)
+            {
+                wall = now - wall0;
+                process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0;
+                message = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - message0;
+                audio = feed.cpu() - audio0;
+                stopTimer();
+                juce::MessageManager::getInstance()->stopDispatchLoop();
+            }
+        }
+    } measurement (options, feed);
+
+    juce::MessageManager::getInstance()->runDispatchLoop();
+
+    const auto percent = [&measurement] (double seconds) { return 100.0 * seconds / measurement.wall; };
     std::printf ("width %d, %s: process %.2f %% of a core (message thread %.2f %%, audio thread %.2f %%) over %.1f s\n",
-                 window->getWidth(), options.audio ? "audio" : "no audio",
-                 percent (cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0),
-                 percent (cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - message0), percent (feed.cpu() - audio0), wall);
+                 window->getWidth(), options.audio ? "audio" : "no audio", percent (measurement.process),
+                 percent (measurement.message), percent (measurement.audio), measurement.wall);
 
     feed.stop();
     window.reset();

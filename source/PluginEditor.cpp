@@ -380,10 +380,7 @@ void CorvaneEditor::refreshMeters (double dt)
     const auto inputAngle = vuNeedleAngle (live ? strip.inputVuDb.load() : -60.0f);
 
     if (std::abs (inputAngle - inputVu->needleAngle) > 0.05f)
-    {
-        inputVu->needleAngle = inputAngle;
-        inputVu->repaint();
-    }
+        inputVu->moveNeedle (inputAngle);
 
     // Every maximum the engine raised since the last tick is taken exactly once.
     auto reduction = strip.gainReductionDb.exchange (0.0f);
@@ -395,10 +392,7 @@ void CorvaneEditor::refreshMeters (double dt)
     const auto reductionAngle = reductionNeedleAngle (reductionHeld);
 
     if (std::abs (reductionAngle - reductionVu->needleAngle) > 0.05f)
-    {
-        reductionVu->needleAngle = reductionAngle;
-        reductionVu->repaint();
-    }
+        reductionVu->moveNeedle (reductionAngle);
 
     const auto peakLeft = strip.peakLeft.exchange (0.0f);
     const auto peakRight = strip.peakRight.exchange (0.0f);

@@ -15,6 +15,9 @@ namespace
     constexpr float kFloorDb = -120.0f;
     constexpr double kHoldSeconds = 1.5;
     constexpr double kFallDbPerSecond = 24.0;
+    // Thresholds are compared with a thousandth of a dB of slack, so a level sitting exactly on a
+    // threshold lights its segment despite rounding on the way in.
+    constexpr float kSlack = 0.001f;
 
     float toDb (float peak) noexcept
     {
@@ -58,14 +61,70 @@ void LevelMeters::update (float left, float right, double dt)
     follow (dbR, fall, dt, levelR, peakR, holdTimeR);
     heldMax = std::max ({ heldMax, dbL, dbR });
 
-    // The bars fall continuously, so every tick repaints.
-    repaint();
+    // Only what a viewer would see change is painted again: a meter at rest costs nothing.
+    showChanges();
 }
 
 void LevelMeters::mouseDown (const juce::MouseEvent&)
 {
     heldMax = kFloorDb;
-    repaint();
+    showChanges();
+}
+
+std::uint64_t LevelMeters::litSegments (float level, float peak) noexcept
+{
+    auto peakIndex = -1;
+
+    for (int i = 0; i < kMeterSegments; ++i)
+        if (peak >= segmentThreshold (i) - kSlack)
+            peakIndex = i;
+
+    std::uint64_t lit = 0;
+
+    for (int i = 0; i < kMeterSegments; ++i)
+        if (level >= segmentThreshold (i) - kSlack || i == peakIndex)
+            lit |= std::uint64_t { 1 } << i;
+
+    return lit;
+}
+
+juce::String LevelMeters::heldText() const
+{
+    return heldMax <= -119.0f ? juce::String ("-inf") : (heldMax > 0.0f ? "+" : "") + juce::String (heldMax, 1);
+}
+
+juce::Rectangle<int> LevelMeters::segmentBounds (int column, int index) noexcept
+{
+    return { layout::kSegmentColumns[static_cast<size_t> (column)], layout::kSegmentBottomY - layout::kSegmentPitch * index,
+             layout::kSegmentWidth, layout::kSegmentHeight };
+}
+
+void LevelMeters::showChanges()
+{
+    const std::array<std::uint64_t, 2> lit { litSegments (levelL, peakL), litSegments (levelR, peakR) };
+
+    for (size_t c = 0; c < lit.size(); ++c)
+    {
+        // One rectangle from the lowest to the highest segment that changed.
+        if (const auto changed = lit[c] ^ shownSegments[c]; changed != 0)
+        {
+            const auto column = static_cast<int> (c);
+            const auto lowest = segmentBounds (column, __builtin_ctzll (changed));
+            repaint (lowest.getUnion (segmentBounds (column, 63 - __builtin_clzll (changed))));
+        }
+    }
+
+    shownSegments = lit;
+    const auto text = heldText();
+    const auto over = heldMax > 0.0f;
+
+    if (text != shownHeldText || over != shownOver)
+    {
+        shownHeldText = text;
+        shownOver = over;
+        // The red frame is drawn two pixels wide, half of it outside the box.
+        repaint (layout::kHeldMaximumBox.expanded (1.5f).getSmallestIntegerContainer());
+    }
 }
 
 float segmentThreshold (int index) noexcept
@@ -88,43 +147,39 @@ void LevelMeters::paint (juce::Graphics& g)
     const auto red = image (BinaryData::meter_segment_red_png, BinaryData::meter_segment_red_pngSize);
     const auto off = image (BinaryData::meter_segment_off_png, BinaryData::meter_segment_off_pngSize);
 
-    // Thresholds are compared with a thousandth of a dB of slack, so a level sitting exactly on a
-    // threshold lights its segment despite rounding on the way in.
-    constexpr float slack = 0.001f;
+    g.setOpacity (1.0f);
 
-    const auto column = [&] (int x, float level, float peak)
+    for (int column = 0; column < 2; ++column)
     {
-        auto peakIndex = -1;
-
-        for (int i = 0; i < kMeterSegments; ++i)
-            if (peak >= segmentThreshold (i) - slack)
-                peakIndex = i;
-
-        g.setOpacity (1.0f);
+        const auto lit = column == 0 ? litSegments (levelL, peakL) : litSegments (levelR, peakR);
 
         for (int i = 0; i < kMeterSegments; ++i)
         {
-            const auto t = segmentThreshold (i);
-            const auto& lit = t >= -2.0f ? red : t >= -12.0f ? yellow : green;
-            const auto on = level >= t - slack || i == peakIndex;
-            g.drawImageAt (on ? lit : off, x, layout::kSegmentBottomY - layout::kSegmentPitch * i);
-        }
-    };
+            // A tick repaints only the segments that changed; the others are left alone.
+            const auto area = segmentBounds (column, i);
 
-    column (layout::kSegmentColumns[0], levelL, peakL);
-    column (layout::kSegmentColumns[1], levelR, peakR);
+            if (! g.clipRegionIntersects (area))
+                continue;
+
+            const auto t = segmentThreshold (i);
+            const auto& on = t >= -2.0f ? red : t >= -12.0f ? yellow : green;
+            g.drawImageAt ((lit >> i) & 1 ? on : off, area.getX(), area.getY());
+        }
+    }
 
     const auto box = layout::kHeldMaximumBox;
-    const auto over = heldMax > 0.0f;
 
+    if (! g.clipRegionIntersects (box.expanded (1.5f).getSmallestIntegerContainer()))
+        return;
+
+    const auto over = heldMax > 0.0f;
     g.setColour (kInk);
     g.fillRoundedRectangle (box, 4.0f);
     g.setColour (over ? juce::Colour (0xffff5a3c) : kBrass);
     g.drawRoundedRectangle (box, 4.0f, over ? 2.0f : 1.2f);
 
-    const auto text = heldMax <= -119.0f ? juce::String ("-inf") : (over ? "+" : "") + juce::String (heldMax, 1);
     g.setFont (serif (15.0f, true));
-    controlpaint::shadowedText (g, text, box, juce::Justification::centred, over ? juce::Colour (0xffff8a70) : kAmber);
+    controlpaint::shadowedText (g, heldText(), box, juce::Justification::centred, over ? juce::Colour (0xffff8a70) : kAmber);
 }
 
 } // namespace cvn

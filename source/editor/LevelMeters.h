@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <cstdint>
+
 namespace cvn
 {
 
@@ -31,7 +34,23 @@ public:
     float heldMax = -120.0f;                  // dB
     double holdTimeL = 0.0, holdTimeR = 0.0;  // seconds since each held peak was raised
 
+    /** Which segments of a column a level and a held peak light: bit i for segment i. */
+    static std::uint64_t litSegments (float level, float peak) noexcept;
+
+    /** Segment `index` of `column` (0 left, 1 right), in this component's pixels. */
+    static juce::Rectangle<int> segmentBounds (int column, int index) noexcept;
+
+    /** The held maximum as the box prints it. */
+    juce::String heldText() const;
+
 private:
+    /** Repaints what differs from what was last shown: changed segments, a changed box. */
+    void showChanges();
+
+    std::array<std::uint64_t, 2> shownSegments {};
+    juce::String shownHeldText { "-inf" };
+    bool shownOver = false;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeters)
 };
 

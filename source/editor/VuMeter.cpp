@@ -9,6 +9,10 @@
 
 namespace cvn
 {
+namespace
+{
+    constexpr float kHubRadius = 13.0f;
+} // namespace
 
 VuMeter::VuMeter (float restAngle) : needleAngle (restAngle)
 {
@@ -17,24 +21,47 @@ VuMeter::VuMeter (float restAngle) : needleAngle (restAngle)
 
 VuMeter::~VuMeter() = default;
 
-void VuMeter::paint (juce::Graphics& g)
+juce::Path VuMeter::needlePath (float angle)
 {
-    // The face, scale and housing are the faceplate's; the needle and its hub are drawn here.
     const auto pivot = layout::kNeedlePivot.toFloat();
-    const auto a = juce::degreesToRadians (needleAngle);
+    const auto a = juce::degreesToRadians (angle);
     const juce::Point<float> u { std::cos (a), std::sin (a) };
 
     // A short counterweight tail, a stiff inner shaft and a fine pointer.
     juce::Path needle;
     needle.addLineSegment ({ pivot - u * 8.0f, pivot + u * 70.0f }, 3.4f);
     needle.addLineSegment ({ pivot + u * 69.0f, pivot + u * 134.0f }, 1.7f);
+    return needle;
+}
+
+juce::Rectangle<int> VuMeter::needleArea (float angle)
+{
+    const auto needle = needlePath (angle).getBounds();
+    const auto hub = juce::Rectangle<float> (2.0f * kHubRadius, 2.0f * kHubRadius).withCentre (layout::kNeedlePivot.toFloat());
+    // The shadow falls 3 pixels below right; antialiasing and the hub's own shadow need 3 more.
+    return needle.getUnion (needle.translated (3.0f, 3.0f)).getUnion (hub).expanded (3.0f).getSmallestIntegerContainer();
+}
+
+void VuMeter::moveNeedle (float angle)
+{
+    // Only where the needle was and where it goes; the face under it is the faceplate's image.
+    repaint (needleArea (needleAngle));
+    needleAngle = angle;
+    repaint (needleArea (needleAngle));
+}
+
+void VuMeter::paint (juce::Graphics& g)
+{
+    // The face, scale and housing are the faceplate's; the needle and its hub are drawn here.
+    const auto pivot = layout::kNeedlePivot.toFloat();
+    const auto needle = needlePath (needleAngle);
 
     g.setColour (juce::Colours::black.withAlpha (0.22f));
     g.fillPath (needle, juce::AffineTransform::translation (3.0f, 3.0f));
     g.setColour (kInk);
     g.fillPath (needle);
 
-    screw (g, pivot, 13.0f, 0.9f);
+    screw (g, pivot, kHubRadius, 0.9f);
 }
 
 GateLamp::GateLamp()

@@ -14,6 +14,15 @@ public:
 
     void paint (juce::Graphics&) override;
 
+    /** Turns the needle to `angle` and repaints only the area it leaves and the area it enters. */
+    void moveNeedle (float angle);
+
+    /** The needle at `angle`, in this component's pixels. */
+    static juce::Path needlePath (float angle);
+
+    /** Everything the needle at `angle` paints: its shadow and the hub included. */
+    static juce::Rectangle<int> needleArea (float angle);
+
     float needleAngle; // degrees, screen orientation: 0 right, -90 straight up
 
 private:
