@@ -17,20 +17,36 @@ struct BiquadCoeffs
 /** Magnitude-matched bell: unit gain at DC and exactly `gainDb` at the centre, cut the exact inverse of boost. */
 BiquadCoeffs matchedBell (double frequency, double gainDb, double q, double sampleRate) noexcept;
 
-/** One transposed direct form II step over the two states `z`, returning the output.
+/** Two independent signals side by side, one per lane, for running both channels' recursions
+    at once; each lane computes exactly what the scalar step computes. */
+typedef double DoublePair __attribute__ ((vector_size (16)));
+
+/** |v| below `limit`, for one value or per lane. */
+inline bool below (double v, double limit) noexcept { return std::abs (v) < limit; }
+inline auto below (DoublePair v, double limit) noexcept { return (v < limit) & (v > -limit); }
+
+/** One transposed direct form II step over the states `z1`, `z2`, returning the output; for one
+    signal (double) or two (DoublePair).
 
     The states are flushed to zero together: flushing one alone drops its term from the
     recursion, and a section with real poles close to z = 1 (a deep low cut) is pushed back up
     by that, cycling just above the threshold forever, so silence would never reach exact zeros. */
+template <typename T>
+inline T filterStep (const BiquadCoeffs& c, T& z1, T& z2, T x) noexcept
+{
+    const T y = c.b0 * x + z1;
+    const T n1 = c.b1 * x - c.a1 * y + z2;
+    const T n2 = c.b2 * x - c.a2 * y;
+    const auto rest = below (n1, 1e-25) & below (n2, 1e-25);
+    z1 = rest ? T {} : n1;
+    z2 = rest ? T {} : n2;
+    return y;
+}
+
+/** `filterStep` over the two states `z` of one signal. */
 inline double filterSample (const BiquadCoeffs& c, double* z, double x) noexcept
 {
-    const auto y = c.b0 * x + z[0];
-    const auto z1 = c.b1 * x - c.a1 * y + z[1];
-    const auto z2 = c.b2 * x - c.a2 * y;
-    const auto rest = std::abs (z1) < 1e-25 && std::abs (z2) < 1e-25;
-    z[0] = rest ? 0.0 : z1;
-    z[1] = rest ? 0.0 : z2;
-    return y;
+    return filterStep (c, z[0], z[1], x);
 }
 
 } // namespace cvn

@@ -11,8 +11,6 @@ namespace cvn
 namespace avx2
 {
     // BlockMathAvx2.cpp, built for AVX2 and FMA.
-    void levelsDb (const double* x, double* y, int count) noexcept;
-    void gainsFromDb (const double* x, double* y, int count) noexcept;
     void tanh (const double* x, double* y, int count) noexcept;
 } // namespace avx2
 #endif
@@ -31,22 +29,18 @@ bool BlockMath::vectorAvailable() noexcept
 #endif
 }
 
-void BlockMath::levelsDb (const double* x, double* y, int count) const noexcept
+// The conversions to and from dB stay on the scalar functions on every path: the C library's
+// vector variants (libmvec) differ by an ulp or two, and the bell bands' low, narrow sections
+// that follow the dynamics amplify such differences in their input to about 1e-12 of the
+// output's level, more than the strip may differ from its per-sample formulas.
+void BlockMath::levelsDb (const double* x, double* y, int count) noexcept
 {
-#if defined(CVN_HAVE_AVX2_PATH)
-    if (vectorised)
-        return avx2::levelsDb (x, y, count);
-#endif
     for (int i = 0; i < count; ++i)
         y[i] = levelDb (x[i]);
 }
 
-void BlockMath::gainsFromDb (const double* x, double* y, int count) const noexcept
+void BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
 {
-#if defined(CVN_HAVE_AVX2_PATH)
-    if (vectorised)
-        return avx2::gainsFromDb (x, y, count);
-#endif
     for (int i = 0; i < count; ++i)
         y[i] = gainFromDb (x[i]);
 }

@@ -8,9 +8,10 @@ inline constexpr int kBlockLength = 64;
 
 /** Element-wise maths over arrays for the block passes of the stages.
 
-    The vector variants are the C library's own AVX2 vector functions, within a few ulp of the
-    scalar ones. Where the CPU lacks AVX2 and FMA, or where the vector path is not chosen, the
-    scalar functions run, and the results are bit for bit those of the per-sample formulas. */
+    The vector variant of tanh (AVX2 and FMA) is within a few ulp of the C library's. Where the
+    CPU lacks them, or where the vector path is not chosen, the scalar functions run, and the
+    results are bit for bit those of the per-sample formulas. The dB conversions are the scalar
+    functions on every path. */
 struct BlockMath
 {
     /** The vector variants need AVX2 and FMA. */
@@ -19,10 +20,10 @@ struct BlockMath
     bool vectorised = vectorAvailable();
 
     /** y = levelDb (x): 20 log10 (max (floor, x)). */
-    void levelsDb (const double* x, double* y, int count) const noexcept;
+    static void levelsDb (const double* x, double* y, int count) noexcept;
 
     /** y = gainFromDb (x): exactly 1 at 0 dB, else 10^(x / 20). */
-    void gainsFromDb (const double* x, double* y, int count) const noexcept;
+    static void gainsFromDb (const double* x, double* y, int count) noexcept;
 
     /** y = tanh (x). */
     void tanh (const double* x, double* y, int count) const noexcept;

@@ -226,14 +226,14 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     // another over the block gives what running them sample by sample gives.
     for (size_t i = 0; i < samples; ++i)
         b.gain[i] = std::max (std::abs (b.x[0][i]), std::abs (b.x[1][i]));
-    gate.process (b.gain.data(), b.gain.data(), count, math);
+    gate.process (b.gain.data(), b.gain.data(), count);
     for (size_t i = 0; i < samples; ++i)
     {
         b.x[0][i] *= b.gain[i];
         b.x[1][i] *= b.gain[i];
     }
 
-    compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count, math);
+    compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count);
     for (size_t i = 0; i < samples; ++i)
     {
         b.x[0][i] *= b.gain[i];
@@ -242,9 +242,6 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
 
     for (size_t i = 0; i < samples; ++i)
     {
-        double x[2] = { b.x[0][i], b.x[1][i] };
-        const auto reduction = b.reduction[i];
-
         for (auto& band : bands)
             band.advance();
 
@@ -252,34 +249,43 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
             updateEq();
         eqUpdateCounter = (eqUpdateCounter + 1) % 16;
 
+        double x[2] = { b.x[0][i], b.x[1][i] };
         for (auto& band : bands)
             if (band.active)
                 band.process (x, n);
+        b.x[0][i] = x[0];
+        b.x[1][i] = x[1];
 
-        const auto depth = reduction < 0.0 ? -reduction : 0.0;
-        colour.process (x, n, depth);
+        const auto reduction = b.reduction[i];
+        b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
+    }
 
+    double* wet[2] = { b.x[0].data(), b.x[1].data() };
+    colour.process (wet, n, b.reduction.data(), count);
+
+    for (size_t i = 0; i < samples; ++i)
+    {
         const auto m = masterGain.next();
         const auto mix = bypassMix.next();
 
         for (int c = 0; c < n; ++c)
         {
             const auto ch = static_cast<size_t> (c);
-            const auto wet = x[c] * m;
+            const auto processed = b.x[ch][i] * m;
             const auto delayed = b.delayed[ch][i];
             double out;
             if (mix <= 0.0)
-                out = wet;
+                out = processed;
             else if (mix >= 1.0)
                 out = delayed;
             else
-                out = wet + (delayed - wet) * mix;
+                out = processed + (delayed - processed) * mix;
 
             channels[c][static_cast<size_t> (start) + i] = static_cast<Sample> (out);
             peaks[ch] = std::max (peaks[ch], std::abs (static_cast<float> (out)));
         }
 
-        reductionDepth = std::max (reductionDepth, static_cast<float> (depth));
+        reductionDepth = std::max (reductionDepth, static_cast<float> (b.reduction[i]));
     }
 }
 

@@ -57,11 +57,7 @@ public:
 
     /** Chooses the vector paths where the CPU has them (the default) or the baseline paths,
         which compute the per-sample formulas exactly. Either agrees with the other to rounding. */
-    void setVectorised (bool shouldUseVectorPaths) noexcept
-    {
-        math.vectorised = shouldUseVectorPaths && BlockMath::vectorAvailable();
-        colour.setVectorised (shouldUseVectorPaths);
-    }
+    void setVectorised (bool shouldUseVectorPaths) noexcept { colour.setVectorised (shouldUseVectorPaths); }
 
 private:
     template <typename Sample>
@@ -96,7 +92,6 @@ private:
     };
 
     double sampleRate = 48000.0;
-    BlockMath math;
     BlockBuffers block;
     Gate gate;
     Compressor compressor;

@@ -7,49 +7,57 @@
 
 namespace cvn
 {
-namespace
+const ColourStage::ShaperConstants& ColourStage::shaperConstants() noexcept
 {
-    bool silent (const ColourChannel& ch) noexcept
+    static const ShaperConstants constants = []
     {
-        return ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0
-               && ch.shelf[0] == 0.0 && ch.shelf[1] == 0.0 && ch.bell[0] == 0.0 && ch.bell[1] == 0.0
-               && ch.inverseBell[0] == 0.0 && ch.inverseBell[1] == 0.0
-               && ch.inverseShelf[0] == 0.0 && ch.inverseShelf[1] == 0.0;
+        const auto offset = std::tanh (kShaperBias);
+        return ShaperConstants { offset, 1.0 - offset * offset };
+    }();
+    return constants;
+}
+
+ColourStage::Amounts ColourStage::nextAmounts (double depth) noexcept
+{
+    // A ramp that is not gliding would return its value unchanged.
+    if (glideRemaining > 0)
+    {
+        --glideRemaining;
+        evenRamp.next();
+        oddRamp.next();
+        harmonicsRamp.next();
+        driveRamp.next();
+        toneRamp.next();
+        saturationRamp.next();
     }
 
-    void clearSaturation (ColourChannel& ch) noexcept
-    {
-        ch.shelf[0] = ch.shelf[1] = 0.0;
-        ch.bell[0] = ch.bell[1] = 0.0;
-        ch.inverseBell[0] = ch.inverseBell[1] = 0.0;
-        ch.inverseShelf[0] = ch.inverseShelf[1] = 0.0;
-    }
+    Amounts a;
+    a.even = evenRamp.value();
+    a.odd = oddRamp.value();
+    a.harmonics = harmonicsRamp.value();
+    a.saturation = saturationRamp.value();
 
-    bool cpuHasAvx2() noexcept
-    {
-#if defined(CVN_HAVE_AVX2_PATH)
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-        return false;
-#endif
-    }
-} // namespace
+    if (toneCounter == 0)
+        updateTone();
+    toneCounter = (toneCounter + 1) & 15;
+
+    const auto delayed = reductionRing[reductionIndex];
+    reductionRing[reductionIndex] = depth;
+    reductionIndex = (reductionIndex + 1) & (kReductionDelay - 1);
+
+    // Without reduction the amount is exactly 0, so the division is only taken for one.
+    a.compression = delayed > 0.0 ? kMaxCompressionColour * std::min (1.0, delayed / kFullColourReduction) : 0.0;
+    compression = a.compression;
+
+    a.active = a.harmonics > 0.0 || a.saturation > 0.0 || a.compression > 0.0;
+    return a;
+}
 
 ColourStage::ColourStage() noexcept
 {
     // The shaper's constants are initialised here, on the thread that builds the strip,
     // so the audio thread never runs their one-time initialisation.
-    shaper (0.0);
-    shaperOffset = std::tanh (0.12);
-    shaperSlope = 1.0 - shaperOffset * shaperOffset;
-    vectorised = vectorPathAvailable();
-}
-
-bool ColourStage::vectorPathAvailable() noexcept
-{
-    static const bool available = cpuHasAvx2();
-    return available;
+    shaperConstants();
 }
 
 void ColourStage::prepare (double newSampleRate) noexcept
@@ -139,6 +147,7 @@ void ColourStage::updateTone() noexcept
         toneBell = matchedBell (tone, 9.0, 0.5, oversampledRate);
         const auto& b = toneBell;
         inverseToneBell = { 1.0 / b.b0, b.a1 / b.b0, b.a2 / b.b0, b.b1 / b.b0, b.b2 / b.b0 };
+        ++designCount;
     }
 
     const auto drive = driveRamp.value();
@@ -147,7 +156,7 @@ void ColourStage::updateTone() noexcept
         designedDrive = drive;
         driveGain = gainFromDb (drive);
         levelMatchGain = levelMatch (driveGain);
-        shaperScale = levelMatchGain / (shaperSlope * driveGain);
+        ++designCount;
     }
 }
 
@@ -174,35 +183,39 @@ double ColourStage::levelMatch (double g) noexcept
 
 double ColourStage::shaper (double x) noexcept
 {
-    static const double offset = std::tanh (0.12);
-    static const double slope = 1.0 - offset * offset;
-    return (std::tanh (x + 0.12) - offset) / slope;
+    const auto& k = shaperConstants();
+    return (std::tanh (x + kShaperBias) - k.offset) / k.slope;
+}
+
+
+bool ColourStage::saturationSilent (const ColourChannel& ch) noexcept
+{
+    return ch.shelf[0] == 0.0 && ch.shelf[1] == 0.0 && ch.bell[0] == 0.0 && ch.bell[1] == 0.0
+           && ch.inverseBell[0] == 0.0 && ch.inverseBell[1] == 0.0
+           && ch.inverseShelf[0] == 0.0 && ch.inverseShelf[1] == 0.0;
+}
+
+bool ColourStage::silent (const ColourChannel& ch) noexcept
+{
+    return ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0 && saturationSilent (ch);
+}
+
+void ColourStage::clearSaturation (ColourChannel& ch) noexcept
+{
+    ch.shelf[0] = ch.shelf[1] = 0.0;
+    ch.bell[0] = ch.bell[1] = 0.0;
+    ch.inverseBell[0] = ch.inverseBell[1] = 0.0;
+    ch.inverseShelf[0] = ch.inverseShelf[1] = 0.0;
 }
 
 bool ColourStage::saturationAtRest() const noexcept
 {
-    for (const auto& ch : channels)
-        for (const auto* z : { ch.shelf, ch.bell, ch.inverseBell, ch.inverseShelf })
-            if (z[0] != 0.0 || z[1] != 0.0)
-                return false;
-    return true;
+    return saturationSilent (channels[0]) && saturationSilent (channels[1]);
 }
 
 void ColourStage::updateRest() noexcept
 {
     atRest = silent (channels[0]) && silent (channels[1]);
-}
-
-void ColourStage::render (double* frame, int n, const Amounts& a, bool active) noexcept
-{
-#if defined(CVN_HAVE_AVX2_PATH)
-    if (vectorised)
-        renderAvx2 (frame, n, a, active);
-    else
-#endif
-        renderScalar (frame, n, a, active);
-
-    updateRest();
 }
 
 double ColourStage::saturate (ColourChannel& ch, double v) const noexcept
@@ -214,20 +227,8 @@ double ColourStage::saturate (ColourChannel& ch, double v) const noexcept
     return filterSample (inverseShelf, ch.inverseShelf, e);
 }
 
-double ColourStage::blockDc (ColourChannel& ch, double dd) const noexcept
-{
-    auto y = flushTiny (dcCoefficient * ch.dcOut + (dd - ch.dcIn));
-    ch.dcIn = dd;
 
-    // Snapping the tail once the input is silent hands over to the decimator's zero-run skip.
-    if (dd == 0.0 && std::abs (y) < 1e-12)
-        y = 0.0;
-
-    ch.dcOut = y;
-    return y;
-}
-
-void ColourStage::renderScalar (double* frame, int n, const Amounts& a, bool active) noexcept
+void ColourStage::renderScalar (double* frame, int n, const Amounts& a) noexcept
 {
     const auto factor = kernel.factor;
 
@@ -235,15 +236,12 @@ void ColourStage::renderScalar (double* frame, int n, const Amounts& a, bool act
     {
         auto& ch = channels[k];
         const auto x = frame[k];
-
-        const auto clean = ch.clean[ch.cleanIndex];
-        ch.clean[ch.cleanIndex] = x;
-        ch.cleanIndex = (ch.cleanIndex + 1) & (kLatency - 1);
+        const auto clean = delayClean (ch, x);
 
         OversamplerKernel::push (ch.interpolator, x);
 
         double y[OversamplerKernel::kMaxFactor] {};
-        if (active)
+        if (a.active)
         {
             double u[OversamplerKernel::kMaxFactor] {};
             kernel.interpolate (ch.interpolator, u);
@@ -253,17 +251,10 @@ void ColourStage::renderScalar (double* frame, int n, const Amounts& a, bool act
                 auto v = u[p];
 
                 if (a.compression > 0.0)
-                {
-                    const auto t = std::tanh (u[p]);
-                    v = u[p] + a.compression * (t * t);
-                }
+                    v = compressionColour (u[p], std::tanh (u[p]), a.compression);
 
                 if (a.harmonics > 0.0)
-                {
-                    // The odd term brings mainly the third harmonic, the even term the second (and DC).
-                    const auto t = std::tanh (v);
-                    v = v + a.harmonics * (a.odd * (std::tanh (3.5 * v) / 3.5 - v) + 0.8 * a.even * (t * t));
-                }
+                    v = harmonicsColour (v, std::tanh (v), std::tanh (kOddDrive * v), a);
 
                 if (a.saturation > 0.0)
                 {
@@ -289,18 +280,5 @@ void ColourStage::renderScalar (double* frame, int n, const Amounts& a, bool act
         frame[k] = clean + out;
     }
 }
-
-#if ! defined(CVN_HAVE_AVX2_PATH)
-void ColourStage::renderAvx2 (double* frame, int n, const Amounts& a, bool active) noexcept
-{
-    renderScalar (frame, n, a, active);
-}
-
-void ColourStage::vectorTanh (const double* x, double* y, int count) noexcept
-{
-    for (int i = 0; i < count; ++i)
-        y[i] = std::tanh (x[i]);
-}
-#endif
 
 } // namespace cvn

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "BiquadCoeffs.h"
+#include "BlockMath.h"
+#include "ColourKernels.h"
 #include "LinearRamp.h"
 #include "OversamplerKernel.h"
 
@@ -12,9 +14,7 @@
 namespace cvn
 {
 
-/** One channel of the colour stage. Plain arrays, because the vector path reads them from a
-    translation unit built for another instruction set, which must not instantiate templates
-    that the rest of the program could end up sharing. */
+/** One channel of the colour stage. */
 struct ColourChannel
 {
     InterpolatorHistory interpolator;
@@ -64,77 +64,39 @@ public:
     /** Biased tanh with shaper(0) = 0 and unit slope at 0. */
     static double shaper (double x) noexcept;
 
-    /** One host sample of every channel, in place; `depth` is the compressor's reduction in positive dB. */
+    /** One host sample of every channel, in place; `depth` is the compressor's reduction in positive dB.
+        The per-sample formulas, on the scalar path. */
     void process (double* frame, int numChannels, double depth) noexcept
     {
-        // A ramp that is not gliding would return its value unchanged.
-        if (glideRemaining > 0)
-        {
-            --glideRemaining;
-            evenRamp.next();
-            oddRamp.next();
-            harmonicsRamp.next();
-            driveRamp.next();
-            toneRamp.next();
-            saturationRamp.next();
-        }
-
-        Amounts a;
-        a.even = evenRamp.value();
-        a.odd = oddRamp.value();
-        a.harmonics = harmonicsRamp.value();
-        a.saturation = saturationRamp.value();
-
-        if (toneCounter == 0)
-            updateTone();
-        toneCounter = (toneCounter + 1) & 15;
-
-        const auto delayed = reductionRing[reductionIndex];
-        reductionRing[reductionIndex] = depth;
-        reductionIndex = (reductionIndex + 1) & (kReductionDelay - 1);
-
-        // Without reduction the amount is exactly 0, so the division is only taken for one.
-        a.compression = delayed > 0.0 ? 0.12 * std::min (1.0, delayed / 12.0) : 0.0;
-        compression = a.compression;
+        const auto a = nextAmounts (depth);
 
         if (numChannels <= 0)
             return;
 
         const auto n = std::min (numChannels, 2);
-        const auto active = a.harmonics > 0.0 || a.saturation > 0.0 || a.compression > 0.0;
 
-        if (active || ! atRest)
+        if (a.active || ! atRest)
         {
-            render (frame, n, a, active);
+            renderScalar (frame, n, a);
+            updateRest();
             return;
         }
 
-        // Every history is silent, so pushing zeros through the blocker and the decimator would
-        // change nothing but the decimator's position, and the coloured difference is exactly 0.
         for (int k = 0; k < n; ++k)
-        {
-            auto& ch = channels[k];
-            const auto x = frame[k];
-            frame[k] = ch.clean[ch.cleanIndex];
-            ch.clean[ch.cleanIndex] = x;
-            ch.cleanIndex = (ch.cleanIndex + 1) & (kLatency - 1);
-
-            OversamplerKernel::push (ch.interpolator, x);
-            ch.decimator.index -= kernel.factor;
-            if (ch.decimator.index < 0)
-                ch.decimator.index += DecimatorHistory::kSize;
-        }
+            frame[k] = passThrough (channels[k], frame[k]);
     }
 
-    /** The vector path needs AVX2 and FMA; without them the stage runs the scalar path. */
-    static bool vectorPathAvailable() noexcept;
+    /** `count` host samples (at most `kBlockLength`) of every channel, in place, `depth` holding
+        one reduction per sample: what `count` calls of the per-sample `process` give, in passes
+        over the block. On the baseline path bit for bit; on the vector path within rounding. */
+    void process (double* const* block, int numChannels, const double* depth, int count) noexcept;
 
-    /** Chooses the vector path where available; it is the default. Results agree to rounding. */
-    void setVectorised (bool shouldUseVectorPath) noexcept { vectorised = shouldUseVectorPath && vectorPathAvailable(); }
-    bool isVectorised() const noexcept { return vectorised; }
+    /** The block passes' vector paths need AVX2 and FMA; without them the baseline runs. */
+    static bool vectorPathAvailable() noexcept { return BlockMath::vectorAvailable(); }
 
-    /** The vector path's tanh over `count` values; only where `vectorPathAvailable()`. */
-    static void vectorTanh (const double* x, double* y, int count) noexcept;
+    /** Chooses the vector path of the block passes where available; it is the default. */
+    void setVectorised (bool shouldUseVectorPath) noexcept { math.vectorised = shouldUseVectorPath && vectorPathAvailable(); }
+    bool isVectorised() const noexcept { return math.vectorised; }
 
     // Design and state queries, for tests.
     const OversamplerKernel& getKernel() const noexcept { return kernel; }
@@ -150,20 +112,101 @@ public:
     bool saturationAtRest() const noexcept;
 
 private:
+    // The colour's constants, named once.
+    static constexpr double kShaperBias = 0.12;        // the shaper's offset into tanh, for even harmonics
+    static constexpr double kMaxCompressionColour = 0.12;
+    static constexpr double kFullColourReduction = 12.0; // dB of reduction that reach the most colour
+    static constexpr double kOddDrive = 3.5;           // the odd term's drive into tanh
+    static constexpr double kEvenWeight = 0.8;
+    static constexpr double kDcSnap = 1e-12;           // a DC-blocker tail this small ends once its input is silent
+
     struct Amounts
     {
         double even = 0.0, odd = 0.0, harmonics = 0.0, saturation = 0.0, compression = 0.0;
+        bool active = false;
     };
 
-    struct Avx2;
+    /** One tone design: the saturation's bell, its inverse and the drive around the shaper. */
+    struct ToneDesign
+    {
+        BiquadCoeffs bell, inverseBell;
+        double drive = 1.0, level = 1.0;
+    };
 
-    void render (double* frame, int n, const Amounts& a, bool active) noexcept;
-    void renderScalar (double* frame, int n, const Amounts& a, bool active) noexcept;
-    void renderAvx2 (double* frame, int n, const Amounts& a, bool active) noexcept;
+    struct ShaperConstants
+    {
+        double offset, slope; // tanh (kShaperBias) and the slope of tanh there
+    };
+    static const ShaperConstants& shaperConstants() noexcept;
+
+    /** Advances the glides, the tone design and the reduction delay by one host sample. */
+    Amounts nextAmounts (double depth) noexcept;
+
+    /** The compression colour: u + c tanh(u)^2, given t = tanh (u). */
+    static double compressionColour (double u, double t, double amount) noexcept { return u + amount * (t * t); }
+
+    /** The harmonics: the odd term brings mainly the third harmonic, the even term the second (and DC).
+        `t` is tanh (v), `t3` is tanh (kOddDrive v). */
+    static double harmonicsColour (double v, double t, double t3, const Amounts& a) noexcept
+    {
+        return v + a.harmonics * (a.odd * (t3 / kOddDrive - v) + kEvenWeight * a.even * (t * t));
+    }
+
+    /** The shaped value of the tone bell's output `b`: tanh's argument first, then the rest. */
+    template <typename T>
+    static T shaperArgument (T b, const ToneDesign& d) noexcept { return b * d.drive + kShaperBias; }
+
+    template <typename T>
+    static T shaped (T t, const ToneDesign& d) noexcept
+    {
+        // shaper (b * drive) / drive * level, with tanh's value given.
+        const auto& k = shaperConstants();
+        return (t - k.offset) / k.slope / d.drive * d.level;
+    }
+
+    /** The at-rest path of one channel: the clean delay and the interpolator's history only. */
+    double passThrough (ColourChannel& ch, double x) noexcept
+    {
+        const auto clean = delayClean (ch, x);
+        OversamplerKernel::push (ch.interpolator, x);
+        ch.decimator.index -= kernel.factor;
+        if (ch.decimator.index < 0)
+            ch.decimator.index += DecimatorHistory::kSize;
+        return clean;
+    }
+
+    static double delayClean (ColourChannel& ch, double x) noexcept
+    {
+        const auto clean = ch.clean[ch.cleanIndex];
+        ch.clean[ch.cleanIndex] = x;
+        ch.cleanIndex = (ch.cleanIndex + 1) & (kLatency - 1);
+        return clean;
+    }
+
+    void renderScalar (double* frame, int n, const Amounts& a) noexcept;
     double saturate (ColourChannel& ch, double v) const noexcept;
-    double blockDc (ColourChannel& ch, double dd) const noexcept;
+    double blockDc (ColourChannel& ch, double dd) const noexcept
+    {
+        auto y = flushTiny (dcCoefficient * ch.dcOut + (dd - ch.dcIn));
+        ch.dcIn = dd;
+
+        // Snapping the tail once the input is silent hands over to the decimator's zero-run skip.
+        if (dd == 0.0 && std::abs (y) < kDcSnap)
+            y = 0.0;
+
+        ch.dcOut = y;
+        return y;
+    }
+    static void clearSaturation (ColourChannel& ch) noexcept;
+    static bool saturationSilent (const ColourChannel& ch) noexcept;
+    static bool silent (const ColourChannel& ch) noexcept;
     void clearChannels() noexcept;
     void updateRest() noexcept;
+
+    void interpolateAndColour (size_t c, const double* x, int count) noexcept;
+    void saturateBlock (int n, int count) noexcept;
+    void blockDcAndPush (int n, int count) noexcept;
+    void decimateAndDelay (size_t c, const double* x, int count) noexcept;
 
     OversamplerKernel kernel;
     ColourChannel channels[2];
@@ -194,14 +237,39 @@ private:
     int32_t glideLength = 1;    // the ramps' common length
     int32_t glideRemaining = 0; // samples until no ramp can still be gliding
 
-    // The shaper's constants and the path's gain after it, folded for the vector path.
-    double shaperOffset = 0.0;
-    double shaperSlope = 1.0;
-    double shaperScale = 1.0;
-
     double compression = 0.0;
     bool atRest = true;     // every DC blocker, decimator and saturation filter is silent
-    bool vectorised = false;
+    uint32_t designCount = 0; // counts the tone designs, so the block passes see each change
+
+    BlockMath math;
+
+    /** The block passes' per-sample records and signals. */
+    struct BlockState
+    {
+        static constexpr int kLine = colourKernels::kLineLength;
+        static constexpr int kPhases = OversamplerKernel::kMaxFactor;
+
+        std::array<Amounts, kBlockLength> amounts {};
+        std::array<uint8_t, kBlockLength> design {}; // index into `designs`
+        std::array<ToneDesign, kBlockLength / 16 + 2> designs {};
+        bool anyActive = false, anyCompression = false, anyHarmonics = false, anySaturation = false;
+
+        std::array<std::array<bool, kBlockLength>, 2> restAfter {};        // per channel, after each sample
+        std::array<std::array<bool, kBlockLength>, 2> saturationSilent {}; // the saturation states, after each sample
+        std::array<std::array<double, kBlockLength>, 2> clean {};
+        std::array<bool, 2> decimatorWasSilent {}, anyOutput {};
+
+        // Per channel: the input line, the interpolated and the coloured phases, tanh values,
+        // the decimator's input by phase (each with its older samples first), and the output.
+        alignas (32) double input[2][kLine] {};
+        alignas (32) double u[2][kPhases][kLine] {};
+        alignas (32) double v[2][kPhases][kLine] {};
+        alignas (32) double t[2][kPhases][kLine] {};
+        alignas (32) double t3[kPhases][kLine] {};
+        alignas (32) double streams[2][kPhases][kLine] {};
+        alignas (32) double out[2][kLine] {};
+    };
+    BlockState blockState;
 };
 
 } // namespace cvn

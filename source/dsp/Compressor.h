@@ -30,20 +30,19 @@ public:
     }
 
     /** `count` calls of `process` (at most `kBlockLength`) in passes: the serial recursions alone,
-        the conversions to and from dB over the whole block. `reductions` receives what
+        the conversions to and from dB over the whole block; the same results, bit for bit. `reductions` receives what
         `reduction` would return after each call. */
-    void process (const double* left, const double* right, double* gains, double* reductions, int count,
-                  const BlockMath& math) noexcept
+    void process (const double* left, const double* right, double* gains, double* reductions, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
             scratch[static_cast<size_t> (i)] = detectorStep (left[i], right[i]);
-        math.levelsDb (scratch.data(), scratch.data(), count);
+        BlockMath::levelsDb (scratch.data(), scratch.data(), count);
         for (int i = 0; i < count; ++i)
         {
             gains[i] = gainStep (scratch[static_cast<size_t> (i)]);
             reductions[i] = currentReduction;
         }
-        math.gainsFromDb (gains, gains, count);
+        BlockMath::gainsFromDb (gains, gains, count);
     }
 
     /** Gain reduction applied by the last call, in dB (zero or negative). */

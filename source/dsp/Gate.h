@@ -29,15 +29,15 @@ public:
     }
 
     /** `count` calls of `process` (at most `kBlockLength`) in passes: the serial recursions alone,
-        the conversions to and from dB over the whole block. */
-    void process (const double* detector, double* gains, int count, const BlockMath& math) noexcept
+        the conversions to and from dB over the whole block; the same results, bit for bit. */
+    void process (const double* detector, double* gains, int count) noexcept
     {
         for (int i = 0; i < count; ++i)
             scratch[static_cast<size_t> (i)] = envelopeStep (detector[i]);
-        math.levelsDb (scratch.data(), scratch.data(), count);
+        BlockMath::levelsDb (scratch.data(), scratch.data(), count);
         for (int i = 0; i < count; ++i)
             gains[i] = gainStep (scratch[static_cast<size_t> (i)]);
-        math.gainsFromDb (gains, gains, count);
+        BlockMath::gainsFromDb (gains, gains, count);
     }
 
     bool isOpen() const noexcept { return open; }

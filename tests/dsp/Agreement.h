@@ -1,7 +1,7 @@
 #pragma once
 
 // Agreement of the vector paths with the per-sample formulas: every value within 1e-12 of the
-// reference, relative, or 1e-15 absolute near zero; and the signals that try it hardest.
+// reference, relative to its level, or 1e-15 absolute near silence; and the signals that try it hardest.
 
 #include <algorithm>
 #include <cmath>
@@ -17,25 +17,43 @@ namespace cvn::test
 inline constexpr double kRelativeBound = 1e-12;
 inline constexpr double kAbsoluteBound = 1e-15;
 
-/** The largest differences seen, and whether each stayed within the bounds. */
+/** The largest differences seen, and whether each stayed within the bounds.
+
+    A value is compared relative to the larger of its own magnitude and `scale`, the level of
+    the signal (the peak of the reference output): at a zero crossing of a loud signal, or in
+    the tail it leaves, a difference of a few ulp of the signal's level is rounding, not
+    disagreement. */
 struct Agreement
 {
-    double worstRelative = 0.0; // over references of magnitude 1e-3 and more
+    double worstRelative = 0.0; // to the value itself, over values of magnitude 1e-3 and more
+    double worstScaled = 0.0;   // to the larger of the value and the signal's level
     double worstAbsolute = 0.0;
 
-    bool agrees (double reference, double value) noexcept
+    bool agrees (double reference, double value, double scale = 0.0) noexcept
     {
         if (std::isnan (reference) || std::isnan (value))
             return std::isnan (reference) && std::isnan (value);
         if (reference == value)
             return true;
         const auto difference = std::abs (reference - value);
+        const auto level = std::max (std::abs (reference), scale);
         worstAbsolute = std::max (worstAbsolute, difference);
+        worstScaled = std::max (worstScaled, difference / level);
         if (std::abs (reference) >= 1e-3)
             worstRelative = std::max (worstRelative, difference / std::abs (reference));
-        return difference <= kRelativeBound * std::abs (reference) || difference <= kAbsoluteBound;
+        return difference <= kRelativeBound * level || difference <= kAbsoluteBound;
     }
 };
+
+/** The largest magnitude in `values`. */
+template <typename Container>
+double peakOf (const Container& values)
+{
+    double peak = 0.0;
+    for (const auto v : values)
+        peak = std::max (peak, std::abs (v));
+    return peak;
+}
 
 /** One stereo test signal: sample i of channel c. */
 struct TestSignal

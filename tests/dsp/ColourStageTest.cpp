@@ -34,20 +34,47 @@ namespace
         stage.setParameters (s.even, s.odd, s.mix, s.drive, s.tone, s.saturation);
     }
 
-    ColourStage prepared (double fs, const Settings& s, bool vectorised)
+    /** The per-sample formulas, or the block passes on the baseline or the vector path. */
+    struct Path
+    {
+        const char* name;
+        bool block, vectorised;
+    };
+    constexpr Path kPerSample { "per-sample path", false, false };
+
+    ColourStage prepared (double fs, const Settings& s, const Path& path = kPerSample)
     {
         ColourStage stage;
-        stage.setVectorised (vectorised);
+        stage.setVectorised (path.vectorised);
         stage.prepare (fs);
         apply (stage, s);
         return stage;
     }
 
-    /** One channel through the stage, the reduction depth constant. */
-    std::vector<double> render (ColourStage& stage, std::vector<double> x, double depth = 0.0)
+    /** One host sample of `n` channels through the stage on `path`. */
+    void step (ColourStage& stage, double* frame, int n, double depth, const Path& path)
     {
-        for (auto& sample : x)
-            stage.process (&sample, 1, depth);
+        if (! path.block)
+            return stage.process (frame, n, depth);
+        double* channels[2] = { frame, frame + 1 };
+        stage.process (channels, n, &depth, 1);
+    }
+
+    /** One channel through the stage, the reduction depth constant; block paths take 61 samples at a time. */
+    std::vector<double> render (ColourStage& stage, std::vector<double> x, double depth = 0.0, const Path& path = kPerSample)
+    {
+        if (! path.block)
+        {
+            for (auto& sample : x)
+                stage.process (&sample, 1, depth);
+            return x;
+        }
+        const std::vector<double> depths (61, depth);
+        for (size_t start = 0; start < x.size(); start += 61)
+        {
+            double* channel = x.data() + start;
+            stage.process (&channel, 1, depths.data(), static_cast<int> (std::min<size_t> (61, x.size() - start)));
+        }
         return x;
     }
 
@@ -97,15 +124,14 @@ namespace
         return 20.0 * std::log10 (strongest / bins[static_cast<size_t> (std::lround (fundamental / hz))]);
     }
 
-    /** Both paths where the CPU has the vector one, else the scalar one alone. */
-    std::vector<bool> paths()
+    /** Every path this CPU has. */
+    std::vector<Path> paths()
     {
+        std::vector<Path> all { kPerSample, { "block baseline path", true, false } };
         if (ColourStage::vectorPathAvailable())
-            return { false, true };
-        return { false };
+            all.push_back ({ "block vector path", true, true });
+        return all;
     }
-
-    const char* pathName (bool vectorised) { return vectorised ? "vector path" : "scalar path"; }
 } // namespace
 
 TEST (ColourStage, ShaperIsZeroAtZeroWithUnitSlopeAndBiased)
@@ -128,7 +154,7 @@ TEST (ColourStage, LevelMatchKeepsTheReferenceLevel)
         const auto drive = c.driveDb == 0.0 ? 1.0 : std::pow (10.0, c.driveDb / 20.0);
         EXPECT_NEAR (ColourStage::levelMatch (drive), c.gain, 1e-6) << c.driveDb << " dB";
 
-        const auto stage = prepared (48000.0, { 0.0, 0.0, 0.0, c.driveDb, 1000.0, 1.0 }, false);
+        const auto stage = prepared (48000.0, { 0.0, 0.0, 0.0, c.driveDb, 1000.0, 1.0 });
         EXPECT_EQ (stage.getDriveGain(), drive) << c.driveDb << " dB";
         EXPECT_EQ (stage.getLevelMatchGain(), ColourStage::levelMatch (drive)) << c.driveDb << " dB";
     }
@@ -149,18 +175,18 @@ TEST (ColourStage, ColourOffIsAnExactSixtyFourSampleDelay)
     }
 
     for (const auto fs : { 44100.0, 48000.0, 96000.0 })
-        for (const auto vectorised : paths())
+        for (const auto& path : paths())
             for (const auto& s : settings)
             {
-                auto stage = prepared (fs, s, vectorised);
+                auto stage = prepared (fs, s, path);
                 for (size_t i = 0; i < left.size(); ++i)
                 {
                     double frame[2] = { left[i], right[i] };
-                    stage.process (frame, 2, 0.0);
+                    step (stage, frame, 2, 0.0, path);
                     const auto l = i >= 64 ? left[i - 64] : 0.0;
                     const auto r = i >= 64 ? right[i - 64] : 0.0;
-                    ASSERT_EQ (std::memcmp (&frame[0], &l, sizeof l), 0) << i << " at " << fs << ", " << pathName (vectorised);
-                    ASSERT_EQ (std::memcmp (&frame[1], &r, sizeof r), 0) << i << " at " << fs << ", " << pathName (vectorised);
+                    ASSERT_EQ (std::memcmp (&frame[0], &l, sizeof l), 0) << i << " at " << fs << ", " << path.name;
+                    ASSERT_EQ (std::memcmp (&frame[1], &r, sizeof r), 0) << i << " at " << fs << ", " << path.name;
                 }
             }
 }
@@ -168,11 +194,11 @@ TEST (ColourStage, ColourOffIsAnExactSixtyFourSampleDelay)
 TEST (ColourStage, HarmonicsMixZeroIgnoresEvenAndOdd)
 {
     const auto x = sine (440.0, 0.5, 48000.0, 4000);
-    for (const auto vectorised : paths())
+    for (const auto& path : paths())
     {
-        auto plain = prepared (48000.0, { 0.0, 0.0, 0.0, 12.0, 800.0, 1.0 }, vectorised);
-        auto coloured = prepared (48000.0, { 1.0, 1.0, 0.0, 12.0, 800.0, 1.0 }, vectorised);
-        EXPECT_EQ (render (plain, x, 3.0), render (coloured, x, 3.0)) << pathName (vectorised);
+        auto plain = prepared (48000.0, { 0.0, 0.0, 0.0, 12.0, 800.0, 1.0 }, path);
+        auto coloured = prepared (48000.0, { 1.0, 1.0, 0.0, 12.0, 800.0, 1.0 }, path);
+        EXPECT_EQ (render (plain, x, 3.0, path), render (coloured, x, 3.0, path)) << path.name;
     }
 }
 
@@ -184,12 +210,12 @@ TEST (ColourStage, QuietSignalThroughTheSaturationIsOnlyLevelMatched)
     EXPECT_NEAR (20.0 * std::log10 (expected), 0.197, 0.0005);
 
     for (const auto fs : { 48000.0, 96000.0 })
-        for (const auto vectorised : paths())
+        for (const auto& path : paths())
             for (const auto f : { 200.0, 1000.0, 8000.0 })
             {
-                auto stage = prepared (fs, { 0.0, 0.0, 0.0, 0.0, 1000.0, 1.0 }, vectorised);
+                auto stage = prepared (fs, { 0.0, 0.0, 0.0, 0.0, 1000.0, 1.0 }, path);
                 const auto x = sine (f, 1e-4, fs, static_cast<size_t> (fs / 2), 0.4);
-                const auto y = render (stage, x);
+                const auto y = render (stage, x, 0.0, path);
 
                 // Least-squares gain against the delayed input, and what it leaves unexplained.
                 double xy = 0.0, xx = 0.0;
@@ -203,8 +229,8 @@ TEST (ColourStage, QuietSignalThroughTheSaturationIsOnlyLevelMatched)
                 for (size_t i = y.size() / 2; i < y.size(); ++i)
                     residual += (y[i] - gain * x[i - 64]) * (y[i] - gain * x[i - 64]);
 
-                EXPECT_NEAR (gain, expected, 2e-4) << f << " Hz at " << fs << ", " << pathName (vectorised);
-                EXPECT_LT (std::sqrt (residual / xx), 1e-3) << f << " Hz at " << fs << ", " << pathName (vectorised);
+                EXPECT_NEAR (gain, expected, 2e-4) << f << " Hz at " << fs << ", " << path.name;
+                EXPECT_LT (std::sqrt (residual / xx), 1e-3) << f << " Hz at " << fs << ", " << path.name;
             }
 }
 
@@ -216,7 +242,7 @@ TEST (ColourStage, CompressionColourFollowsTheReductionThirtyTwoSamplesLate)
     };
     for (const auto& c : { Case { 6.0, 0.06 }, Case { 12.0, 0.12 }, Case { 30.0, 0.12 }, Case { 3.0, 0.03 }, Case { 0.0, 0.0 } })
     {
-        auto stage = prepared (48000.0, {}, false);
+        auto stage = prepared (48000.0, {});
         for (int i = 0; i < 40; ++i)
         {
             double x = 0.0;
@@ -240,21 +266,21 @@ TEST (ColourStage, CompressionColourAddsASecondHarmonicOfItsAmount)
     }
     const auto expected = std::abs (cosine);
 
-    for (const auto vectorised : paths())
+    for (const auto& path : paths())
     {
-        auto stage = prepared (48000.0, {}, vectorised);
-        const auto y = render (stage, sine (1000.0, amplitude, 48000.0, 72000), 6.0);
-        EXPECT_NEAR (amplitudeAt (y, 24000, 2000.0, 48000.0), expected, 0.01 * expected) << pathName (vectorised);
-        EXPECT_NEAR (amplitudeAt (y, 24000, 1000.0, 48000.0), amplitude, 1e-3 * amplitude) << pathName (vectorised);
+        auto stage = prepared (48000.0, {}, path);
+        const auto y = render (stage, sine (1000.0, amplitude, 48000.0, 72000), 6.0, path);
+        EXPECT_NEAR (amplitudeAt (y, 24000, 2000.0, 48000.0), expected, 0.01 * expected) << path.name;
+        EXPECT_NEAR (amplitudeAt (y, 24000, 1000.0, 48000.0), amplitude, 1e-3 * amplitude) << path.name;
     }
 }
 
 TEST (ColourStage, AtNinetySixKilohertzTheFiltersAreDesignedAtTheOversampledRate)
 {
     const Settings s { 0.0, 0.0, 0.0, 6.0, 2500.0, 1.0 };
-    const auto at48 = prepared (48000.0, s, false);
-    const auto at96 = prepared (96000.0, s, false);
-    const auto at44 = prepared (44100.0, s, false);
+    const auto at48 = prepared (48000.0, s);
+    const auto at96 = prepared (96000.0, s);
+    const auto at44 = prepared (44100.0, s);
 
     EXPECT_EQ (at96.getKernel().factor, 2);
     EXPECT_EQ (at96.getOversampledRate(), 192000.0);
@@ -284,9 +310,9 @@ TEST (ColourStage, AtNinetySixKilohertzTheFiltersAreDesignedAtTheOversampledRate
 
 TEST (ColourStage, SaturationGlidingToZeroClearsItsFiltersAndFallsBackToTheCleanPath)
 {
-    for (const auto vectorised : paths())
+    for (const auto& path : paths())
     {
-        auto stage = prepared (48000.0, { 0.0, 0.0, 0.0, 12.0, 300.0, 0.5 }, vectorised);
+        auto stage = prepared (48000.0, { 0.0, 0.0, 0.0, 12.0, 300.0, 0.5 }, path);
         const auto x = sine (110.0, 0.5, 48000.0, 48000 * 3);
         std::vector<double> y (x.size());
 
@@ -296,20 +322,20 @@ TEST (ColourStage, SaturationGlidingToZeroClearsItsFiltersAndFallsBackToTheClean
             if (i == 4800)
                 apply (stage, {}); // a 30 ms glide of the saturation mix to 0, the rest with it
             y[i] = x[i];
-            stage.process (&y[i], 1, 0.0);
+            step (stage, &y[i], 1, 0.0, path);
 
             if (i == 4800 + 1000)
             {
-                EXPECT_FALSE (stage.saturationAtRest()) << pathName (vectorised);
+                EXPECT_FALSE (stage.saturationAtRest()) << path.name;
             }
             if (glideEnd == 0 && i > 4800 && stage.saturationAtRest())
                 glideEnd = i;
         }
-        EXPECT_EQ (glideEnd, 4800u + 1440u - 1u) << pathName (vectorised);
+        EXPECT_EQ (glideEnd, 4800u + 1440u - 1u) << path.name;
 
         // The DC-blocker and decimator tails die away to the exact clean path.
         for (size_t i = 48000 * 2; i < x.size(); ++i)
-            ASSERT_EQ (y[i], x[i - 64]) << i << ", " << pathName (vectorised);
+            ASSERT_EQ (y[i], x[i - 64]) << i << ", " << path.name;
     }
 }
 
@@ -326,15 +352,15 @@ TEST (ColourStage, EvenAndOddHarmonicsAreHeard)
     };
     for (const auto& c : { Case { { 1.0, 0.0, 1.0, 0.0, 1000.0, 0.0 }, 2.0, 3.0 },
                            Case { { 0.0, 1.0, 1.0, 0.0, 1000.0, 0.0 }, 3.0, 2.0 } })
-        for (const auto vectorised : paths())
+        for (const auto& path : paths())
         {
-            auto stage = prepared (48000.0, c.settings, vectorised);
-            const auto y = render (stage, x);
+            auto stage = prepared (48000.0, c.settings, path);
+            const auto y = render (stage, x, 0.0, path);
             const auto fundamental = amplitudeAt (y, 24000, 1000.0, 48000.0);
             const auto rises = 20.0 * std::log10 (amplitudeAt (y, 24000, 1000.0 * c.rises, 48000.0) / fundamental);
             const auto staysOut = 20.0 * std::log10 (amplitudeAt (y, 24000, 1000.0 * c.staysOut, 48000.0) / fundamental);
-            EXPECT_GT (rises, -30.0) << "harmonic " << c.rises << ", " << pathName (vectorised);
-            EXPECT_LT (staysOut, -100.0) << "harmonic " << c.staysOut << ", " << pathName (vectorised);
+            EXPECT_GT (rises, -30.0) << "harmonic " << c.rises << ", " << path.name;
+            EXPECT_LT (staysOut, -100.0) << "harmonic " << c.staysOut << ", " << path.name;
         }
 }
 
@@ -355,89 +381,16 @@ TEST (ColourStage, OversamplingKeepsAliasesOfAHardDrivenTopOctaveFarDown)
         plain[i] = ColourStage::shaper (x[settle + i] * drive) / drive * level;
     const auto plainDb = strongestBelow14kHz (plain, f, fs);
 
-    for (const auto vectorised : paths())
+    for (const auto& path : paths())
     {
-        auto stage = prepared (fs, { 0.0, 0.0, 0.0, 24.0, 1000.0, 1.0 }, vectorised);
-        const auto y = render (stage, x);
+        auto stage = prepared (fs, { 0.0, 0.0, 0.0, 24.0, 1000.0, 1.0 }, path);
+        const auto y = render (stage, x, 0.0, path);
         const auto oversampledDb = strongestBelow14kHz ({ y.begin() + settle, y.end() }, f, fs);
 
         std::printf ("[          ] strongest alias below 14 kHz: %.1f dB oversampled (%s), %.1f dB at the host rate\n",
-                     oversampledDb, pathName (vectorised), plainDb);
-        EXPECT_LT (oversampledDb, plainDb - 20.0) << pathName (vectorised);
+                     oversampledDb, path.name, plainDb);
+        EXPECT_LT (oversampledDb, plainDb - 20.0) << path.name;
     }
-}
-
-TEST (ColourStage, VectorPathAgreesWithTheScalarPath)
-{
-    if (! ColourStage::vectorPathAvailable())
-        GTEST_SKIP() << "no AVX2 and FMA on this CPU";
-
-    std::mt19937 rng (11);
-    std::normal_distribution<double> noise (0.0, 0.3);
-
-    for (const auto fs : { 44100.0, 48000.0, 96000.0 })
-        for (const auto channels : { 1, 2 })
-        {
-            auto scalar = prepared (fs, {}, false);
-            auto vector = prepared (fs, {}, true);
-            ASSERT_TRUE (vector.isVectorised());
-            ASSERT_FALSE (scalar.isVectorised());
-
-            double worst = 0.0;
-            for (int i = 0; i < 30000; ++i)
-            {
-                // Settings that change every 2000 samples, gliding in between; loud passages and silence.
-                if (i % 2000 == 0)
-                {
-                    const auto step = i / 2000;
-                    const Settings s { (step % 3) / 2.0, (step % 4) / 3.0, step % 5 == 0 ? 0.0 : 1.0,
-                                       6.0 * (step % 5), 100.0 * std::pow (1.5, step % 12), (step % 3) / 2.0 };
-                    apply (scalar, s);
-                    apply (vector, s);
-                }
-                const auto loud = (i / 3000) % 4 == 1 ? 20.0 : 1.0;
-                const auto quiet = (i / 3000) % 4 == 3 ? 0.0 : 1.0;
-                double a[2] = { loud * quiet * noise (rng), i % 1000 < 500 ? quiet : -quiet };
-                double b[2] = { a[0], a[1] };
-                const auto depth = (i / 700) % 3 == 0 ? 9.0 : 0.0;
-                scalar.process (a, channels, depth);
-                vector.process (b, channels, depth);
-                for (int c = 0; c < channels; ++c)
-                {
-                    ASSERT_TRUE (std::isfinite (b[c]));
-                    worst = std::max (worst, std::abs (a[c] - b[c]) / (1.0 + std::abs (a[c])));
-                }
-            }
-            EXPECT_LT (worst, 1e-11) << fs << ", " << channels << " channel(s)";
-        }
-}
-
-TEST (ColourStage, VectorTanhStaysWithinRoundingOfTheLibrary)
-{
-    if (! ColourStage::vectorPathAvailable())
-        GTEST_SKIP() << "no AVX2 and FMA on this CPU";
-
-    std::vector<double> x;
-    for (double v = -30.0; v <= 30.0; v += 0.0001)
-        x.push_back (v);
-    for (double v = 1e-300; v < 1.0; v *= 1.01)
-    {
-        x.push_back (v);
-        x.push_back (-v);
-    }
-    for (const auto v : { 0.0, -0.0, 1e4, -1e300, 0.5493061443340548 })
-        x.push_back (v);
-
-    std::vector<double> y (x.size());
-    ColourStage::vectorTanh (x.data(), y.data(), static_cast<int> (x.size()));
-
-    for (size_t i = 0; i < x.size(); ++i)
-    {
-        const auto expected = std::tanh (x[i]);
-        ASSERT_LE (std::abs (y[i] - expected), 4.0 * std::numeric_limits<double>::epsilon() * std::abs (expected))
-            << "tanh (" << x[i] << ")";
-    }
-    EXPECT_TRUE (std::signbit (y[x.size() - 4])); // tanh (-0) = -0
 }
 
 TEST (ColourStage, BadInputStaysFiniteAndSilenceReturnsExactZeros)
@@ -456,10 +409,10 @@ TEST (ColourStage, BadInputStaysFiniteAndSilenceReturnsExactZeros)
 
     const Settings everything { 1.0, 1.0, 1.0, 24.0, 100.0, 1.0 };
     for (const auto fs : { 48000.0, 96000.0 })
-        for (const auto vectorised : paths())
+        for (const auto& path : paths())
             for (const auto& c : cases)
             {
-                auto stage = prepared (fs, everything, vectorised);
+                auto stage = prepared (fs, everything, path);
                 const auto signalLength = static_cast<size_t> (fs / 2);
                 const auto silenceLength = static_cast<size_t> (fs * 3);
                 double worst = 0.0;
@@ -468,15 +421,15 @@ TEST (ColourStage, BadInputStaysFiniteAndSilenceReturnsExactZeros)
                 {
                     const auto x = i < signalLength ? c.signal (i) : 0.0;
                     double frame[2] = { x, -x };
-                    stage.process (frame, 2, i < signalLength ? 30.0 : 0.0);
+                    step (stage, frame, 2, i < signalLength ? 30.0 : 0.0, path);
                     ASSERT_TRUE (std::isfinite (frame[0]) && std::isfinite (frame[1])) << c.name << " at " << i;
                     worst = std::max ({ worst, std::abs (frame[0]), std::abs (frame[1]) });
                     if (frame[0] != 0.0 || frame[1] != 0.0)
                         lastNonZero = i;
                 }
-                EXPECT_LT (worst, 200.0) << c.name << " at " << fs << ", " << pathName (vectorised);
-                EXPECT_LT (lastNonZero, signalLength + silenceLength - fs / 2) << c.name << " at " << fs << ", " << pathName (vectorised);
-                EXPECT_TRUE (stage.saturationAtRest()) << c.name << " at " << fs << ", " << pathName (vectorised);
+                EXPECT_LT (worst, 200.0) << c.name << " at " << fs << ", " << path.name;
+                EXPECT_LT (lastNonZero, signalLength + silenceLength - fs / 2) << c.name << " at " << fs << ", " << path.name;
+                EXPECT_TRUE (stage.saturationAtRest()) << c.name << " at " << fs << ", " << path.name;
             }
 }
 
@@ -518,10 +471,10 @@ TEST (ColourStage, NaNBurstsAtTheStripLeaveNoTrace)
 TEST (ColourStage, SampleRateChangesBetweenPreparesStartClean)
 {
     const Settings coloured { 0.5, 0.5, 1.0, 18.0, 3000.0, 1.0 };
-    for (const auto vectorised : paths())
+    for (const auto& path : paths())
     {
         ColourStage stage;
-        stage.setVectorised (vectorised);
+        stage.setVectorised (path.vectorised);
         const auto x = sine (440.0, 0.8, 48000.0, 4000);
 
         // Each rate follows loud colour at the one before: nothing of it may survive the prepare.
@@ -535,12 +488,12 @@ TEST (ColourStage, SampleRateChangesBetweenPreparesStartClean)
             EXPECT_EQ (stage.getToneBell().a1, bell.a1) << fs;
             EXPECT_EQ (stage.getToneBell().b0, bell.b0) << fs;
 
-            const auto y = render (stage, x);
+            const auto y = render (stage, x, 0.0, path);
             for (size_t i = 0; i < y.size(); ++i)
-                ASSERT_EQ (y[i], i < 64 ? 0.0 : x[i - 64]) << i << " at " << fs << ", " << pathName (vectorised);
+                ASSERT_EQ (y[i], i < 64 ? 0.0 : x[i - 64]) << i << " at " << fs << ", " << path.name;
 
             apply (stage, coloured);
-            render (stage, x, 10.0);
+            render (stage, x, 10.0, path);
         }
     }
 }

@@ -1,0 +1,302 @@
+// The colour stage in passes over a block: the per-sample amounts, the interpolation of every
+// sample at once, the memoryless colour over the whole block, the recursions (saturation
+// filters, DC blocker, decimator history) sample by sample in order, and the decimation of
+// every sample at once. Each pass only reads what earlier passes finished, so the outputs are
+// those of the per-sample formulas.
+
+#include "ColourStage.h"
+
+#include <cmath>
+
+namespace cvn
+{
+
+#if defined(CVN_HAVE_AVX2_PATH)
+namespace colourAvx2
+{
+    // ColourKernelsAvx2.cpp: the same kernels, four lanes, built for AVX2.
+    void interpolate (const double* taps, int factor, int length, const double* input, int count,
+                      double (*phases)[colourKernels::kLineLength]) noexcept;
+    void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
+                   int count, double* out) noexcept;
+} // namespace colourAvx2
+#endif
+
+void ColourStage::process (double* const* block, int numChannels, const double* depth, int count) noexcept
+{
+    auto& b = blockState;
+    b.anyActive = b.anyCompression = b.anyHarmonics = b.anySaturation = false;
+
+    size_t designs = 0;
+    auto seen = designCount;
+    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+    {
+        const auto a = nextAmounts (depth[j]);
+        if (j == 0 || designCount != seen)
+        {
+            seen = designCount;
+            b.designs[designs++] = { toneBell, inverseToneBell, driveGain, levelMatchGain };
+        }
+        b.design[j] = static_cast<uint8_t> (designs - 1);
+        b.amounts[j] = a;
+        b.anyActive = b.anyActive || a.active;
+        b.anyCompression = b.anyCompression || a.compression > 0.0;
+        b.anyHarmonics = b.anyHarmonics || a.harmonics > 0.0;
+        b.anySaturation = b.anySaturation || a.saturation > 0.0;
+    }
+
+    if (numChannels <= 0)
+        return;
+
+    const auto n = std::min (numChannels, 2);
+
+    if (! b.anyActive && atRest)
+    {
+        for (int k = 0; k < n; ++k)
+            for (int j = 0; j < count; ++j)
+                block[k][j] = passThrough (channels[k], block[k][j]);
+        return;
+    }
+
+    const auto channelCount = static_cast<size_t> (n);
+    for (size_t c = 0; c < channelCount; ++c)
+        interpolateAndColour (c, block[c], count);
+
+    // Both channels' recursions in one loop, so that they overlap.
+    if (b.anySaturation)
+    {
+        saturateBlock (n, count);
+    }
+    else
+    {
+        for (size_t c = 0; c < channelCount; ++c)
+        {
+            clearSaturation (channels[c]);
+            b.saturationSilent[c].fill (true);
+        }
+    }
+
+    blockDcAndPush (n, count);
+    for (size_t c = 0; c < channelCount; ++c)
+        decimateAndDelay (c, block[c], count);
+
+    // A sample that finds the stage at rest and is not active takes the pass-through path,
+    // which hands over the clean sample itself (its sign of zero included).
+    const auto otherSilent = n == 2 || silent (channels[1]);
+    auto restBefore = atRest;
+    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+    {
+        const auto passesThrough = ! b.amounts[j].active && restBefore;
+        for (size_t c = 0; c < static_cast<size_t> (n); ++c)
+            block[c][j] = passesThrough ? b.clean[c][j] : b.clean[c][j] + b.out[c][j];
+        restBefore = b.restAfter[0][j] && (n == 2 ? b.restAfter[1][j] : otherSilent);
+    }
+    atRest = restBefore;
+}
+
+void ColourStage::interpolateAndColour (size_t c, const double* x, int count) noexcept
+{
+    constexpr int history = colourKernels::kHistory;
+    auto& b = blockState;
+    auto& ch = channels[c];
+    const auto factor = kernel.factor;
+    const auto samples = static_cast<size_t> (count);
+    auto* input = b.input[c];
+    auto (&u)[BlockState::kPhases][BlockState::kLine] = b.u[c];
+    auto (&v)[BlockState::kPhases][BlockState::kLine] = b.v[c];
+    auto (&t)[BlockState::kPhases][BlockState::kLine] = b.t[c];
+
+    // The older inputs, oldest first, from the history (newest first), then the block.
+    const double* newestInput = ch.interpolator.values + ch.interpolator.index;
+    for (int m = 0; m < history; ++m)
+        input[history - 1 - m] = newestInput[m];
+    for (int j = 0; j < count; ++j)
+        input[history + j] = x[j];
+
+    if (! b.anyActive)
+        return;
+
+#if defined(CVN_HAVE_AVX2_PATH)
+    if (math.vectorised)
+        colourAvx2::interpolate (kernel.taps, factor, kernel.length, input, count, u);
+    else
+#endif
+        colourKernels::interpolate<2> (kernel.taps, factor, kernel.length, input, count, u);
+
+    for (int p = 0; p < factor; ++p)
+        std::copy_n (u[p], samples, v[p]);
+
+    if (b.anyCompression)
+        for (int p = 0; p < factor; ++p)
+        {
+            math.tanh (u[p], t[p], count);
+            for (size_t j = 0; j < samples; ++j)
+                if (b.amounts[j].compression > 0.0)
+                    v[p][j] = compressionColour (u[p][j], t[p][j], b.amounts[j].compression);
+        }
+
+    if (b.anyHarmonics)
+        for (int p = 0; p < factor; ++p)
+        {
+            for (size_t j = 0; j < samples; ++j)
+                b.t3[p][j] = kOddDrive * v[p][j];
+            math.tanh (v[p], t[p], count);
+            math.tanh (b.t3[p], b.t3[p], count);
+            for (size_t j = 0; j < samples; ++j)
+                if (b.amounts[j].harmonics > 0.0)
+                    v[p][j] = harmonicsColour (v[p][j], t[p][j], b.t3[p][j], b.amounts[j]);
+        }
+}
+
+void ColourStage::saturateBlock (int n, int count) noexcept
+{
+    auto& b = blockState;
+    const auto factor = kernel.factor;
+    const auto samples = static_cast<size_t> (count);
+    const auto stereo = n == 2;
+
+    // Both channels' states side by side; a mono block leaves channel 2 alone.
+    const auto pair = [this, stereo] (double (ColourChannel::*z)[2], size_t i)
+    { return DoublePair { (channels[0].*z)[i], stereo ? (channels[1].*z)[i] : 0.0 }; };
+    const auto keep = [this, stereo] (double (ColourChannel::*z)[2], size_t i, DoublePair value)
+    {
+        (channels[0].*z)[i] = value[0];
+        if (stereo)
+            (channels[1].*z)[i] = value[1];
+    };
+    const auto silent = [] (DoublePair a, DoublePair b2, size_t lane) { return a[lane] == 0.0 && b2[lane] == 0.0; };
+
+    // The filters before the shaper, then tanh over the block, then the filters after it: each
+    // recursion still runs sample by sample. A sample without saturation clears the states.
+    auto shelf1 = pair (&ColourChannel::shelf, 0), shelf2 = pair (&ColourChannel::shelf, 1);
+    auto bell1 = pair (&ColourChannel::bell, 0), bell2 = pair (&ColourChannel::bell, 1);
+    for (size_t j = 0; j < samples; ++j)
+    {
+        if (b.amounts[j].saturation > 0.0)
+        {
+            const auto& d = b.designs[b.design[j]];
+            for (int p = 0; p < factor; ++p)
+            {
+                const DoublePair x { b.v[0][p][j], stereo ? b.v[1][p][j] : 0.0 };
+                const auto argument = shaperArgument (filterStep (d.bell, bell1, bell2, filterStep (emphasisShelf, shelf1, shelf2, x)), d);
+                b.t[0][p][j] = argument[0];
+                b.t[1][p][j] = argument[1];
+            }
+        }
+        else
+        {
+            shelf1 = shelf2 = bell1 = bell2 = DoublePair {};
+        }
+        for (size_t c = 0; c < 2; ++c)
+            b.saturationSilent[c][j] = silent (shelf1, shelf2, c) && silent (bell1, bell2, c);
+    }
+    keep (&ColourChannel::shelf, 0, shelf1);
+    keep (&ColourChannel::shelf, 1, shelf2);
+    keep (&ColourChannel::bell, 0, bell1);
+    keep (&ColourChannel::bell, 1, bell2);
+
+    for (size_t c = 0; c < static_cast<size_t> (n); ++c)
+        for (int p = 0; p < factor; ++p)
+            math.tanh (b.t[c][p], b.t[c][p], count);
+
+    auto inverseBell1 = pair (&ColourChannel::inverseBell, 0), inverseBell2 = pair (&ColourChannel::inverseBell, 1);
+    auto inverseShelf1 = pair (&ColourChannel::inverseShelf, 0), inverseShelf2 = pair (&ColourChannel::inverseShelf, 1);
+    for (size_t j = 0; j < samples; ++j)
+    {
+        const auto mix = b.amounts[j].saturation;
+        if (mix > 0.0)
+        {
+            const auto& d = b.designs[b.design[j]];
+            for (int p = 0; p < factor; ++p)
+            {
+                const DoublePair t { b.t[0][p][j], stereo ? b.t[1][p][j] : 0.0 };
+                const DoublePair v { b.v[0][p][j], stereo ? b.v[1][p][j] : 0.0 };
+                const auto e = filterStep (d.inverseBell, inverseBell1, inverseBell2, shaped (t, d));
+                const auto w = filterStep (inverseShelf, inverseShelf1, inverseShelf2, e);
+                const auto mixed = v + (w - v) * mix;
+                b.v[0][p][j] = mixed[0];
+                b.v[1][p][j] = mixed[1];
+            }
+        }
+        else
+        {
+            inverseBell1 = inverseBell2 = inverseShelf1 = inverseShelf2 = DoublePair {};
+        }
+        for (size_t c = 0; c < 2; ++c)
+            b.saturationSilent[c][j] = b.saturationSilent[c][j] && silent (inverseBell1, inverseBell2, c)
+                                       && silent (inverseShelf1, inverseShelf2, c);
+    }
+    keep (&ColourChannel::inverseBell, 0, inverseBell1);
+    keep (&ColourChannel::inverseBell, 1, inverseBell2);
+    keep (&ColourChannel::inverseShelf, 0, inverseShelf1);
+    keep (&ColourChannel::inverseShelf, 1, inverseShelf2);
+}
+
+void ColourStage::blockDcAndPush (int n, int count) noexcept
+{
+    constexpr int history = colourKernels::kHistory;
+    auto& b = blockState;
+    const auto factor = kernel.factor;
+    const auto channelCount = static_cast<size_t> (n);
+
+    for (size_t c = 0; c < channelCount; ++c)
+    {
+        // The older oversampled values by phase, oldest first, from the history (newest first).
+        const auto& decimator = channels[c].decimator;
+        const double* newestOutput = decimator.values + decimator.index;
+        for (int s = 0; s < history; ++s)
+            for (int q = 0; q < factor; ++q)
+                b.streams[c][q][history - 1 - s] = newestOutput[s * factor + factor - 1 - q];
+        b.decimatorWasSilent[c] = decimator.zeroRun == 0;
+        b.anyOutput[c] = false;
+    }
+
+    // The DC blocker and the decimator's history, in order; both channels in one loop, so
+    // that their recursions overlap.
+    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+    {
+        const auto active = b.amounts[j].active;
+        for (size_t c = 0; c < channelCount; ++c)
+        {
+            auto& ch = channels[c];
+            for (int p = 0; p < factor; ++p)
+            {
+                const auto y = blockDc (ch, active ? b.v[c][p][j] - b.u[c][p][j] : 0.0);
+                b.streams[c][p][history + static_cast<int> (j)] = y;
+                b.anyOutput[c] = b.anyOutput[c] || y != 0.0;
+                OversamplerKernel::push (ch.decimator, y);
+            }
+            b.restAfter[c][j] = b.saturationSilent[c][j] && ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0;
+        }
+    }
+}
+
+void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexcept
+{
+    auto& b = blockState;
+    auto& ch = channels[c];
+    const auto samples = static_cast<size_t> (count);
+
+    auto* out = b.out[c];
+    if (b.decimatorWasSilent[c] && ! b.anyOutput[c])
+    {
+        std::fill_n (out, samples, 0.0);
+    }
+    else
+    {
+#if defined(CVN_HAVE_AVX2_PATH)
+        if (math.vectorised)
+            colourAvx2::decimate (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
+        else
+#endif
+            colourKernels::decimate<2> (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
+    }
+
+    for (size_t j = 0; j < samples; ++j)
+    {
+        b.clean[c][j] = delayClean (ch, x[j]);
+        OversamplerKernel::push (ch.interpolator, x[j]);
+    }
+}
+
+} // namespace cvn
