@@ -1,23 +1,21 @@
 // corvane-render: renders an audio file, or a built-in demo signal, through the channel
 // strip offline, with the plug-in's own processor and its own parameter texts.
 
-#include "AudioFiles.h"
-#include "DemoSignal.h"
+#include "Batch.h"
 #include "FactoryPresets.h"
-#include "OfflineRender.h"
+#include "FileRender.h"
+#include "Interrupts.h"
 #include "Options.h"
 #include "ParameterLayout.h"
 #include "Plot.h"
+#include "ProgressBar.h"
+#include "Report.h"
 #include "Snapshot.h"
 #include "State.h"
 
-#include <atomic>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
 #include <filesystem>
 #include <iostream>
-#include <unistd.h>
+#include <mutex>
 
 namespace cvn::render
 {
@@ -25,13 +23,6 @@ namespace
 {
     constexpr int kUsageError = 2;
     constexpr int kFileError = 1;
-    constexpr int kInterrupted = 130;
-
-    std::atomic<bool> interrupted { false };
-    static_assert (std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-    extern "C" void onSignal (int) { interrupted.store (true); }
-
     void fail (const juce::String& message) { std::cerr << "corvane-render: " << message << std::endl; }
 
     bool sameFile (const juce::File& a, const juce::File& b)
@@ -90,69 +81,280 @@ namespace
         return true;
     }
 
-    juce::String dbfs (float linear)
+    juce::File defaultOutput (const juce::File& input, const juce::File& folder)
     {
-        if (! (linear > 0.0f))
-            return "-inf dBFS";
-        return juce::String (juce::Decibels::gainToDecibels (linear, -1000.0f), 1) + " dBFS";
+        const auto name = input == juce::File() ? juce::String ("demo") : input.getFileNameWithoutExtension();
+        return folder.getChildFile (name + "-corvane.wav");
     }
 
-    juce::String levels (const juce::AudioBuffer<float>& audio)
+    // The settings of this run, from the state file or a preset and the command line, given to a processor.
+    struct Settings
     {
-        const auto n = audio.getNumSamples();
-        double sum = 0.0;
-        for (int c = 0; c < audio.getNumChannels(); ++c)
-            for (const auto x : juce::Span (audio.getReadPointer (c), static_cast<size_t> (n)))
-                sum += static_cast<double> (x) * x;
-        const auto rms = std::sqrt (sum / (static_cast<double> (n) * audio.getNumChannels()));
-        return "peak " + dbfs (audio.getMagnitude (0, n)) + ", RMS " + dbfs (static_cast<float> (rms));
-    }
+        const Options& options;
+        std::optional<juce::MemoryBlock> state;
 
-    // A bar on standard error, only on a terminal and only once a render has taken a second.
-    class ProgressBar
-    {
-    public:
-        void update (double fraction)
+        // Refusals come in the order a user meets them: the state file or the preset, then each --set.
+        int apply (CorvaneProcessor& processor) const
         {
-            if (! enabled)
-                return;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - started < std::chrono::seconds (1) || now - lastDrawn < std::chrono::milliseconds (100))
-                return;
-            lastDrawn = now;
-            const auto filled = static_cast<int> (fraction * kWidth);
-            std::fprintf (stderr, "\rrendering [%s%s] %3d%%", juce::String::repeatedString ("#", filled).toRawUTF8(),
-                          juce::String::repeatedString (".", kWidth - filled).toRawUTF8(), static_cast<int> (fraction * 100.0));
-            std::fflush (stderr);
-            drawn = true;
+            if (state && ! restoreState (processor.apvts, state->getData(), static_cast<int> (state->getSize())))
+            {
+                fail ("not a saved state of this effect: " + options.state.getFullPathName());
+                return kFileError;
+            }
+            if (options.preset.isNotEmpty())
+            {
+                const auto* preset = presets::find (options.preset);
+                if (preset == nullptr)
+                {
+                    juce::StringArray names;
+                    for (const auto& p : presets::factory())
+                        names.add (p.name);
+                    fail ("no factory preset called \"" + options.preset + "\"; the presets are: " + names.joinIntoString (", "));
+                    return kUsageError;
+                }
+                for (const auto& [id, text] : preset->settings)
+                    if (! applySetting (processor, id, text))
+                        return kUsageError;
+            }
+            for (const auto& [id, text] : options.settings)
+                if (! applySetting (processor, id, text))
+                    return kUsageError;
+            if (options.bypass)
+                processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+            return 0;
         }
-
-        void finish()
-        {
-            if (drawn)
-                std::fprintf (stderr, "\r%s\r", juce::String::repeatedString (" ", kWidth + 20).toRawUTF8());
-        }
-
-    private:
-        static constexpr int kWidth = 40;
-        bool enabled = isatty (STDERR_FILENO) != 0;
-        bool drawn = false;
-        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
-        std::chrono::steady_clock::time_point lastDrawn {};
     };
 
-    juce::File defaultOutput (const Options& options)
+    ReportFacts factsOf (const AudioInput& input, const Options& options, const CorvaneProcessor& processor)
     {
-        const auto name = options.input == juce::File() ? juce::String ("demo") : options.input.getFileNameWithoutExtension();
-        return juce::File::getCurrentWorkingDirectory().getChildFile (name + "-corvane.wav");
+        return { input.length(), input.channels(), input.sampleRate(), options.bits, options.keepLatency,
+                 processor.apvts.getRawParameterValue ("gate.range")->load() };
+    }
+
+    WavFormat formatOf (const Options& options) { return { options.bits, options.blockSize, options.keepLatency }; }
+
+    // One input, or the demo: the audio, the picture and the state, all written at the end.
+    int renderOne (const Options& options, const Settings& settings, const juce::File& inputFile, juce::File output)
+    {
+        // A picture alone is what --snapshot or --plot asks for; the audio only when named as well.
+        const auto writeAudio = (options.snapshot == juce::File() && options.plot == juce::File()) || output != juce::File();
+        if (output == juce::File())
+            output = defaultOutput (inputFile, juce::File::getCurrentWorkingDirectory());
+
+        // Nothing is read or written before the command line has proven sound.
+        if (sameFile (output, inputFile) || sameFile (options.saveState, inputFile))
+        {
+            fail ("refusing to overwrite the input " + inputFile.getFullPathName() + "; choose another --out");
+            return kUsageError;
+        }
+        if (sameFile (output, options.saveState) || sameFile (output, options.state))
+        {
+            fail ("the output and the state file are the same file: " + output.getFullPathName());
+            return kUsageError;
+        }
+        if (sameFile (options.snapshot, inputFile) || sameFile (options.snapshot, options.state)
+            || sameFile (options.snapshot, options.saveState) || (writeAudio && sameFile (options.snapshot, output)))
+        {
+            fail ("the snapshot would overwrite another file of this run: " + options.snapshot.getFullPathName());
+            return kUsageError;
+        }
+        if (sameFile (options.plot, inputFile) || sameFile (options.plot, options.state) || sameFile (options.plot, options.saveState)
+            || sameFile (options.plot, options.snapshot) || (writeAudio && sameFile (options.plot, output)))
+        {
+            fail ("the plot would overwrite another file of this run: " + options.plot.getFullPathName());
+            return kUsageError;
+        }
+
+        CorvaneProcessor processor;
+        if (const auto status = settings.apply (processor); status != 0)
+            return status;
+
+        juce::String error;
+        auto input = inputFile != juce::File() ? openAudioFile (inputFile, options.seconds, error)
+                                               : openDemo (options.rate.value_or (48000.0), options.seconds.value_or (8.0));
+        if (input == nullptr)
+        {
+            fail (error);
+            return kFileError;
+        }
+
+        if ((writeAudio && ! canWrite (output, error)) || (options.saveState != juce::File() && ! canWrite (options.saveState, error))
+            || (options.snapshot != juce::File() && ! canWrite (options.snapshot, error))
+            || (options.plot != juce::File() && ! canWrite (options.plot, error)))
+        {
+            fail (error);
+            return kFileError;
+        }
+
+        ProgressBar bar;
+        const auto progress = [&bar] (double fraction) { bar.update (fraction); };
+        RenderStats stats;
+        std::unique_ptr<WavOutput> wav;
+        if (writeAudio)
+            wav = renderToWav (processor, *input, output, formatOf (options), progress, stats, error);
+        const auto rendered = writeAudio ? wav != nullptr
+                                         : renderStream (processor, *input, options.blockSize, options.keepLatency,
+                                                         [] (const auto&, int, int) { return true; }, progress, stats, error);
+        bar.finish();
+        if (! rendered)
+        {
+            fail (error);
+            return kFileError;
+        }
+
+        std::optional<juce::MemoryBlock> png;
+        juce::Image picture;
+        if (options.snapshot != juce::File())
+        {
+            std::optional<juce::int64> moment;
+            std::optional<juce::Image> image;
+            if (input->rewind (error) && (moment = loudestMoment (*input, error))
+                && (image = snapshotEditor (processor, *input, *moment, options.blockSize, options.width, error)))
+                picture = *image;
+            else
+            {
+                fail (error);
+                return kFileError;
+            }
+            png = encodePng (picture);
+            if (! png)
+            {
+                fail ("cannot encode the picture for " + options.snapshot.getFullPathName());
+                return kFileError;
+            }
+        }
+        std::optional<juce::MemoryBlock> plot;
+        if (options.plot != juce::File())
+        {
+            plot = encodePng (plotSettings (processor.readParameters (false), input->sampleRate()));
+            if (! plot)
+            {
+                fail ("cannot encode the picture for " + options.plot.getFullPathName());
+                return kFileError;
+            }
+        }
+        juce::MemoryBlock state;
+        if (options.saveState != juce::File())
+            processor.getStateInformation (state);
+
+        if ((wav != nullptr && ! wav->finish (error)) || (png && ! writeBytes (options.snapshot, *png, error))
+            || (plot && ! writeBytes (options.plot, *plot, error))
+            || (options.saveState != juce::File() && ! writeBytes (options.saveState, state, error)))
+        {
+            fail (error);
+            return kFileError;
+        }
+
+        if (writeAudio)
+            std::cout << "corvane-render: wrote " << output.getFullPathName() << "\n";
+        if (png)
+            std::cout << "corvane-render: wrote " << options.snapshot.getFullPathName() << " (" << picture.getWidth() << " x "
+                      << picture.getHeight() << ")\n";
+        if (plot)
+            std::cout << "corvane-render: wrote " << options.plot.getFullPathName() << " (" << PlotFrame::kWidth << " x "
+                      << PlotFrame::kHeight << ")\n";
+        if (options.saveState != juce::File())
+            std::cout << "corvane-render: saved the settings to " << options.saveState.getFullPathName() << "\n";
+        if (options.report)
+            std::cout << reportText (stats, factsOf (*input, options, processor));
+        return 0;
+    }
+
+    // Many files, each with a processor of its own, as many at once as asked.
+    int renderMany (const Options& options, const Settings& settings, const std::vector<juce::File>& inputs)
+    {
+        if (options.output != juce::File() || options.snapshot != juce::File() || options.plot != juce::File()
+            || options.saveState != juce::File())
+        {
+            fail ("--out, --snapshot, --plot and --save-state are for one input; for several, give --out-dir DIR");
+            return kUsageError;
+        }
+        if (inputs.empty())
+        {
+            fail ("no WAV or AIFF files to render in the folders given");
+            return kFileError;
+        }
+
+        const auto folder = options.outDir != juce::File() ? options.outDir : juce::File::getCurrentWorkingDirectory();
+        std::vector<juce::File> outputs;
+        for (const auto& input : inputs)
+        {
+            const auto output = defaultOutput (input, folder);
+            if (sameFile (output, input) || sameFile (output, options.state))
+            {
+                fail ("refusing to overwrite " + output.getFullPathName() + ", an input of this run; choose another --out-dir");
+                return kUsageError;
+            }
+            for (size_t i = 0; i < outputs.size(); ++i)
+                if (outputs[i] == output)
+                {
+                    fail (inputs[i].getFullPathName() + " and " + input.getFullPathName() + " would both be written to "
+                          + output.getFullPathName() + "; render them apart");
+                    return kUsageError;
+                }
+            outputs.push_back (output);
+        }
+
+        // The settings are proven once, here, so that a refusal comes before any work.
+        if (const auto status = settings.apply (*std::make_unique<CorvaneProcessor>()); status != 0)
+            return status;
+        if (! folder.isDirectory() && ! folder.createDirectory())
+        {
+            fail ("cannot make the folder " + folder.getFullPathName());
+            return kFileError;
+        }
+
+        setInterruptMessage ("interrupted; files finished before stay, nothing partial is left");
+        // The framework's parameter and state objects are made and dropped one at a time;
+        // only the rendering runs in parallel.
+        std::mutex framework;
+        std::vector<juce::String> results (inputs.size());
+        std::vector<bool> failed (inputs.size(), false);
+        const auto jobs = options.jobs.value_or (availableCores());
+        runInParallel (inputs.size(), jobs, [&] (size_t i)
+        {
+            std::unique_ptr<CorvaneProcessor> processor;
+            {
+                const std::lock_guard<std::mutex> hold (framework);
+                processor = std::make_unique<CorvaneProcessor>();
+                settings.apply (*processor);
+            }
+            juce::String error;
+            RenderStats stats;
+            auto input = openAudioFile (inputs[i], options.seconds, error);
+            auto wav = input != nullptr && canWrite (outputs[i], error)
+                         ? renderToWav (*processor, *input, outputs[i], formatOf (options), {}, stats, error)
+                         : nullptr;
+            if (wav != nullptr && wav->finish (error))
+            {
+                results[i] = "  ok      " + inputs[i].getFullPathName() + " -> " + outputs[i].getFullPathName() + "\n";
+                if (options.report)
+                    results[i] << reportText (stats, factsOf (*input, options, *processor));
+            }
+            else
+            {
+                results[i] = "  FAILED  " + inputs[i].getFullPathName() + ": " + error + "\n";
+                failed[i] = true;
+            }
+            const std::lock_guard<std::mutex> hold (framework);
+            processor.reset();
+        });
+
+        const auto failures = std::count (failed.begin(), failed.end(), true);
+        std::cout << "corvane-render: rendered " << inputs.size() - static_cast<size_t> (failures) << " of " << inputs.size()
+                  << " files with " << juce::jmin<size_t> (static_cast<size_t> (jobs), inputs.size()) << " at once\n";
+        for (const auto& line : results)
+            std::cout << line;
+        if (failures > 0)
+        {
+            fail (juce::String (failures) + " of " + juce::String (inputs.size()) + " files failed");
+            return kFileError;
+        }
+        return 0;
     }
 
     int run (const juce::StringArray& args)
     {
-        // An interruption stops the render at the next block, before anything is written.
-        std::signal (SIGINT, onSignal);
-        std::signal (SIGTERM, onSignal);
-
         juce::String error;
         bool help = false;
         const auto parsed = parseOptions (args, error, help);
@@ -166,44 +368,15 @@ namespace
             fail (error + " (see corvane-render --help)");
             return kUsageError;
         }
-        auto options = *parsed;
+        const auto& options = *parsed;
         if (options.listPresets)
         {
             for (const auto& preset : presets::factory())
                 std::cout << preset.name << "  (" << preset.stem << ")\n";
             return 0;
         }
-        // A picture alone is what --snapshot or --plot asks for; the audio only when named as well.
-        const auto writeAudio = (options.snapshot == juce::File() && options.plot == juce::File()) || options.output != juce::File();
-        if (options.output == juce::File())
-            options.output = defaultOutput (options);
 
-        // Nothing is read or written before the command line has proven sound.
-        if (sameFile (options.output, options.input) || sameFile (options.saveState, options.input))
-        {
-            fail ("refusing to overwrite the input " + options.input.getFullPathName() + "; choose another --out");
-            return kUsageError;
-        }
-        if (sameFile (options.output, options.saveState) || sameFile (options.output, options.state))
-        {
-            fail ("the output and the state file are the same file: " + options.output.getFullPathName());
-            return kUsageError;
-        }
-        if (sameFile (options.snapshot, options.input) || sameFile (options.snapshot, options.state)
-            || sameFile (options.snapshot, options.saveState) || (writeAudio && sameFile (options.snapshot, options.output)))
-        {
-            fail ("the snapshot would overwrite another file of this run: " + options.snapshot.getFullPathName());
-            return kUsageError;
-        }
-        if (sameFile (options.plot, options.input) || sameFile (options.plot, options.state) || sameFile (options.plot, options.saveState)
-            || sameFile (options.plot, options.snapshot) || (writeAudio && sameFile (options.plot, options.output)))
-        {
-            fail ("the plot would overwrite another file of this run: " + options.plot.getFullPathName());
-            return kUsageError;
-        }
-
-        CorvaneProcessor processor;
-
+        Settings settings { options, std::nullopt };
         if (options.state != juce::File())
         {
             juce::MemoryBlock state;
@@ -212,138 +385,38 @@ namespace
                 fail ("cannot read the state file " + options.state.getFullPathName());
                 return kFileError;
             }
-            if (! restoreState (processor.apvts, state.getData(), static_cast<int> (state.getSize())))
+            settings.state = std::move (state);
+        }
+
+        // A folder stands for the audio files in it.
+        std::vector<juce::File> inputs;
+        auto many = options.inputs.size() > 1;
+        for (const auto& input : options.inputs)
+        {
+            if (! input.isDirectory())
             {
-                fail ("not a saved state of this effect: " + options.state.getFullPathName());
-                return kFileError;
+                inputs.push_back (input);
+                continue;
             }
+            many = true;
+            for (const auto& file : audioFilesIn (input))
+                inputs.push_back (file);
         }
+        if (many)
+            return renderMany (options, settings, inputs);
 
-        if (options.preset.isNotEmpty())
-        {
-            const auto* preset = presets::find (options.preset);
-            if (preset == nullptr)
-            {
-                juce::StringArray names;
-                for (const auto& p : presets::factory())
-                    names.add (p.name);
-                fail ("no factory preset called \"" + options.preset + "\"; the presets are: " + names.joinIntoString (", "));
-                return kUsageError;
-            }
-            for (const auto& [id, text] : preset->settings)
-                if (! applySetting (processor, id, text))
-                    return kUsageError;
-        }
-
-        for (const auto& [id, text] : options.settings)
-            if (! applySetting (processor, id, text))
-                return kUsageError;
-        if (options.bypass)
-            processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
-
-        Audio input;
-        if (options.input != juce::File())
-        {
-            auto read = readAudio (options.input, options.seconds, error);
-            if (! read)
-            {
-                fail (error);
-                return kFileError;
-            }
-            input = std::move (*read);
-        }
-        else
-        {
-            input.sampleRate = options.rate.value_or (48000.0);
-            input.samples = demoSignal (input.sampleRate, options.seconds.value_or (8.0));
-        }
-
-        if ((writeAudio && ! canWrite (options.output, error))
-            || (options.saveState != juce::File() && ! canWrite (options.saveState, error))
-            || (options.snapshot != juce::File() && ! canWrite (options.snapshot, error))
-            || (options.plot != juce::File() && ! canWrite (options.plot, error)))
-        {
-            fail (error);
-            return kFileError;
-        }
-
-        ProgressBar bar;
-        auto result = renderOffline (processor, input.samples, input.sampleRate, options.blockSize, options.keepLatency,
-                                     [&bar] (double fraction) { bar.update (fraction); }, interrupted);
-        bar.finish();
-        if (result.cancelled)
-        {
-            fail ("interrupted; nothing written");
-            return kInterrupted;
-        }
-
-        if (writeAudio && ! writeWav (options.output, result.output, input.sampleRate, options.bits, error))
-        {
-            fail (error);
-            return kFileError;
-        }
-        juce::Image picture;
-        if (options.snapshot != juce::File())
-            picture = snapshotEditor (processor, input.samples, input.sampleRate, options.blockSize, options.width);
-        if (options.snapshot != juce::File() && ! writePng (options.snapshot, picture, error))
-        {
-            fail (error);
-            return kFileError;
-        }
-        if (options.plot != juce::File() && ! writePng (options.plot, plotSettings (processor.readParameters (false), input.sampleRate), error))
-        {
-            fail (error);
-            return kFileError;
-        }
-        if (options.saveState != juce::File())
-        {
-            juce::MemoryBlock state;
-            processor.getStateInformation (state);
-            if (! writeBytes (options.saveState, state, error))
-            {
-                fail (error);
-                return kFileError;
-            }
-        }
-
-        const auto seconds = input.samples.getNumSamples() / input.sampleRate;
-        if (writeAudio)
-            std::cout << "corvane-render: wrote " << options.output.getFullPathName() << "\n";
-        if (options.snapshot != juce::File())
-            std::cout << "corvane-render: wrote " << options.snapshot.getFullPathName() << " (" << picture.getWidth() << " x "
-                      << picture.getHeight() << ")\n";
-        if (options.plot != juce::File())
-            std::cout << "corvane-render: wrote " << options.plot.getFullPathName() << " (" << PlotFrame::kWidth << " x "
-                      << PlotFrame::kHeight << ")\n";
-        if (options.saveState != juce::File())
-            std::cout << "corvane-render: saved the settings to " << options.saveState.getFullPathName() << "\n";
-
-        if (options.report)
-        {
-            const auto channels = input.samples.getNumChannels() == 1 ? "mono" : "stereo";
-            const auto format = options.bits == 32 ? juce::String ("32-bit float") : juce::String (options.bits) + "-bit";
-            const auto alignment = options.keepLatency ? juce::String ("latency of ") + juce::String (result.latencySamples) + " samples kept"
-                                                       : juce::String ("aligned with the input");
-            const auto gateRange = processor.apvts.getRawParameterValue ("gate.range")->load();
-            const auto rtf = result.processingSeconds > 0.0 ? seconds / result.processingSeconds : 0.0;
-
-            std::cout << "  audio           " << juce::String (seconds, 3) << " s, " << channels << ", "
-                      << juce::String (input.sampleRate, 0) << " Hz, " << format << ", " << alignment << "\n"
-                      << "  input           " << levels (input.samples) << "\n"
-                      << "  output          " << levels (result.output) << "\n"
-                      << "  gain reduction  " << juce::String (result.deepestReductionDb, 1) << " dB at the deepest\n"
-                      << "  gate closed     " << juce::String (result.gateClosedSeconds, 2) << " s"
-                      << (gateRange > 0.0f ? "" : " (gate range 0 dB: nothing attenuated)") << "\n"
-                      << "  speed           " << juce::String (std::llround (rtf)) << "x real time ("
-                      << juce::String (result.processingSeconds, 3) << " s)\n";
-        }
-        return 0;
+        const auto output = options.outDir != juce::File() && ! inputs.empty()
+                              ? defaultOutput (inputs.front(), options.outDir)
+                              : options.output;
+        return renderOne (options, settings, inputs.empty() ? juce::File() : inputs.front(), output);
     }
 } // namespace
 } // namespace cvn::render
 
 int main (int argc, char* argv[])
 {
+    // First, before any thread starts: every phase of the run can then be interrupted.
+    cvn::render::handleInterrupts ("interrupted; nothing written");
     // Parameters and state live in the framework's value tree, which wants a message manager.
     juce::ScopedJuceInitialiser_GUI framework;
     juce::StringArray args;

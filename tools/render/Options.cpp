@@ -31,18 +31,24 @@ namespace
 
 juce::String usage()
 {
-    return "usage: corvane-render [--in FILE] [--out FILE] [--set ID=TEXT]... [--state FILE]\n"
-           "                      [--save-state FILE] [--bypass] [--keep-latency] [--bits 16|24|32]\n"
-           "                      [--block N] [--rate HZ] [--seconds S] [--report]\n"
-           "                      [--snapshot FILE] [--width W] [--plot FILE]\n"
-           "                      [--preset NAME] [--list-presets]\n"
+    return "usage: corvane-render [--in FILE|FOLDER]... [--out FILE | --out-dir DIR] [--jobs N]\n"
+           "                      [--set ID=TEXT]... [--state FILE] [--save-state FILE] [--bypass]\n"
+           "                      [--keep-latency] [--bits 16|24|32] [--block N] [--rate HZ]\n"
+           "                      [--seconds S] [--report] [--snapshot FILE] [--width W]\n"
+           "                      [--plot FILE] [--preset NAME] [--list-presets]\n"
            "\n"
            "Renders an audio file (WAV or AIFF, mono or stereo) through the channel strip and\n"
            "writes a WAV file at the input's rate and channel count. Without --in it renders a\n"
-           "built-in demo signal.\n"
+           "built-in demo signal. Several inputs, or a folder, render in parallel, each file on\n"
+           "its own, one processor per file.\n"
            "\n"
-           "  --in FILE          the input; without it, the demo signal\n"
-           "  --out FILE         the output WAV (default: NAME-corvane.wav in the working folder)\n"
+           "  --in FILE|FOLDER   an input, or every WAV and AIFF file in a folder; repeat for more;\n"
+           "                     without it, the demo signal\n"
+           "  --out FILE         the output WAV, for one input (default: NAME-corvane.wav in the\n"
+           "                     working folder)\n"
+           "  --out-dir DIR      the folder for the outputs, each named NAME-corvane.wav; made\n"
+           "                     when missing\n"
+           "  --jobs N           files rendered at once (default: one per core)\n"
            "  --set ID=TEXT      set a parameter in its own text, e.g. compressor.ratio=4:1,\n"
            "                     eq.high.gain=+3dB, master.level=-6, gate.release=1.5s\n"
            "  --state FILE       start from a state saved with --save-state (--set applies on top)\n"
@@ -67,8 +73,8 @@ juce::String usage()
            "                     colour stage's harmonics; the WAV is then written only when\n"
            "                     --out is given\n"
            "\n"
-           "Exit status: 0 done, 1 a file could not be read or written, 2 a usage error,\n"
-           "130 interrupted.\n";
+           "Exit status: 0 done, 1 a file could not be read or written (with several inputs: any\n"
+           "of them), 2 a usage error, 130 interrupted.\n";
 }
 
 std::optional<Options> parseOptions (const juce::StringArray& args, juce::String& error, bool& help)
@@ -95,14 +101,15 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
                          : name == "--report"         ? &options.report
                          : name == "--list-presets"   ? &options.listPresets
                                                       : nullptr;
-        juce::File* const file = name == "--in"         ? &options.input
-                               : name == "--out"        ? &options.output
+        juce::File* const file = name == "--out"        ? &options.output
+                               : name == "--out-dir"    ? &options.outDir
                                : name == "--state"      ? &options.state
                                : name == "--save-state" ? &options.saveState
                                : name == "--snapshot"   ? &options.snapshot
                                : name == "--plot"       ? &options.plot
                                                         : nullptr;
-        const auto takesValue = file != nullptr || name == "--set" || name == "--preset" || name == "--block" || name == "--bits"
+        const auto takesValue = file != nullptr || name == "--in" || name == "--jobs" || name == "--set" || name == "--preset"
+                             || name == "--block" || name == "--bits"
                              || name == "--rate" || name == "--seconds" || name == "--width";
 
         if (name == "--help" || name == "-h")
@@ -124,7 +131,20 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
             return fail (name + " needs a value");
         const auto value = joined ? arg.fromFirstOccurrenceOf ("=", false, false) : args[++i];
 
-        if (file != nullptr)
+        if (name == "--in")
+        {
+            if (value.isEmpty())
+                return fail (name + " needs a file name");
+            options.inputs.push_back (juce::File::getCurrentWorkingDirectory().getChildFile (value));
+        }
+        else if (name == "--jobs")
+        {
+            const auto n = wholeInteger (value);
+            if (! n || *n < 1 || *n > 1024)
+                return fail ("--jobs takes a whole number of files at once from 1 to 1024, not \"" + value + "\"");
+            options.jobs = *n;
+        }
+        else if (file != nullptr)
         {
             if (value.isEmpty())
                 return fail (name + " needs a file name");
@@ -182,11 +202,14 @@ std::optional<Options> parseOptions (const juce::StringArray& args, juce::String
         }
     }
 
-    if (options.rate && options.input != juce::File())
+    if (options.rate && ! options.inputs.empty())
         return fail ("--rate sets the demo signal's rate; an input file is rendered at its own rate");
 
     if (options.preset.isNotEmpty() && options.state != juce::File())
         return fail ("--preset and --state are both starting points; give one of them");
+
+    if (options.output != juce::File() && options.outDir != juce::File())
+        return fail ("--out names one output and --out-dir a folder for them; give one of the two");
 
     if (widthGiven && options.snapshot == juce::File())
         return fail ("--width sets the width of the --snapshot picture; give --snapshot FILE too");

@@ -12,8 +12,10 @@ namespace cvn::render
 /** What one run of corvane-render was asked to do, as given on the command line. */
 struct Options
 {
-    juce::File input;   // none: the built-in demo signal
+    std::vector<juce::File> inputs; // files or folders; none: the built-in demo signal
     juce::File output;  // none: a name derived from the input, in the working directory
+    juce::File outDir;  // none: the working directory
+    std::optional<int> jobs; // files rendered at once; none: one per core
     std::vector<std::pair<juce::String, juce::String>> settings; // --set ID=TEXT, in order
     juce::File state;
     juce::String preset;           // a factory preset to start from; none: the defaults

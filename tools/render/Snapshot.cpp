@@ -1,43 +1,72 @@
 #include "Snapshot.h"
 
-#include "AudioFiles.h"
 #include "OfflineRender.h"
 #include "PluginEditor.h"
 
 #include <memory>
+#include <numeric>
+#include <vector>
 
 namespace cvn::render
 {
 
-int loudestMoment (const juce::AudioBuffer<float>& input, double sampleRate)
+std::optional<juce::int64> loudestMoment (AudioInput& input, juce::String& error)
 {
-    const auto length = input.getNumSamples();
-    const auto window = juce::jmax (1, static_cast<int> (sampleRate * 0.3));
-    const auto hop = juce::jmax (1, static_cast<int> (sampleRate * 0.01));
-    const auto earliest = juce::jmin (length, juce::jmax (window, static_cast<int> (sampleRate)));
+    const auto rate = input.sampleRate();
+    const auto length = input.length();
+    const auto window = juce::jmax (1, static_cast<int> (rate * 0.3));
+    const auto hop = juce::jmax (1, static_cast<int> (rate * 0.01));
+    const auto earliest = juce::jmin (length, static_cast<juce::int64> (juce::jmax (window, static_cast<int> (rate))));
 
+    // The energy of each of the last `window` frames, and their sum, kept as the input streams by.
+    std::vector<double> energies (static_cast<size_t> (window), 0.0);
+    double sum = 0.0;
     auto best = length;
     auto loudest = -1.0;
-    for (auto end = earliest; end <= length; end += hop)
+    juce::int64 frame = 0;
+    auto nextEnd = earliest;
+    int ends = 0;
+
+    constexpr int kChunk = 4096;
+    juce::AudioBuffer<float> block (input.channels(), kChunk);
+    while (frame < length)
     {
-        const auto start = juce::jmax (0, end - window);
-        double sum = 0.0;
-        for (int c = 0; c < input.getNumChannels(); ++c)
-            for (int i = start; i < end; ++i)
-                sum += static_cast<double> (input.getSample (c, i)) * input.getSample (c, i);
-        if (sum > loudest)
+        const auto n = static_cast<int> (juce::jmin<juce::int64> (kChunk, length - frame));
+        if (! input.read (block, n, error))
+            return std::nullopt;
+        for (int i = 0; i < n; ++i, ++frame)
         {
-            loudest = sum;
-            best = end;
+            double energy = 0.0;
+            for (int c = 0; c < block.getNumChannels(); ++c)
+                energy += static_cast<double> (block.getSample (c, i)) * block.getSample (c, i);
+            auto& slot = energies[static_cast<size_t> (frame % window)];
+            sum += energy - slot;
+            slot = energy;
+
+            if (frame + 1 == nextEnd)
+            {
+                // Summed afresh now and then: a running sum drifts over hours of audio.
+                if (++ends % 1024 == 0)
+                    sum = std::accumulate (energies.begin(), energies.end(), 0.0);
+                if (sum > loudest)
+                {
+                    loudest = sum;
+                    best = nextEnd;
+                }
+                nextEnd += hop;
+            }
         }
     }
     return best;
 }
 
-juce::Image snapshotEditor (CorvaneProcessor& processor, const juce::AudioBuffer<float>& input, double sampleRate,
-                            int blockSize, int width)
+std::optional<juce::Image> snapshotEditor (CorvaneProcessor& processor, AudioInput& input, juce::int64 stopAt, int blockSize,
+                                           int width, juce::String& error)
 {
-    const auto channels = input.getNumChannels();
+    if (! input.rewind (error))
+        return std::nullopt;
+    const auto channels = input.channels();
+    const auto sampleRate = input.sampleRate();
     prepareFor (processor, channels, sampleRate, blockSize);
 
     // The editor opens at the width its host last stored.
@@ -50,23 +79,22 @@ juce::Image snapshotEditor (CorvaneProcessor& processor, const juce::AudioBuffer
     // runs far faster offline than the editor's own timer would.
     editor->stopTimer();
     constexpr double kTick = 1.0 / 30.0;
-    const auto stopAt = loudestMoment (input, sampleRate);
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;
     auto nextTick = sampleRate * kTick;
 
-    for (int start = 0; start < stopAt;)
+    for (juce::int64 start = 0; start < stopAt;)
     {
         // A block never spans a tick, so that every tick sees fresh audio.
-        const auto toTick = juce::jmax (1, static_cast<int> (std::ceil (nextTick)) - start);
-        const auto n = juce::jmin (blockSize, stopAt - start, toTick);
+        const auto toTick = juce::jmax<juce::int64> (1, static_cast<juce::int64> (std::ceil (nextTick)) - start);
+        const auto n = static_cast<int> (juce::jmin<juce::int64> (blockSize, stopAt - start, toTick));
         block.setSize (channels, n, false, false, true);
-        for (int c = 0; c < channels; ++c)
-            block.copyFrom (c, 0, input, c, start, n);
+        if (! input.read (block, n, error))
+            return std::nullopt;
         processor.processBlock (block, midi);
         start += n;
 
-        if (start >= nextTick)
+        if (static_cast<double> (start) >= nextTick)
         {
             editor->refreshMeters (kTick);
             nextTick += sampleRate * kTick;
@@ -79,16 +107,13 @@ juce::Image snapshotEditor (CorvaneProcessor& processor, const juce::AudioBuffer
     return image;
 }
 
-bool writePng (const juce::File& file, const juce::Image& image, juce::String& error)
+std::optional<juce::MemoryBlock> encodePng (const juce::Image& image)
 {
     juce::MemoryOutputStream encoded;
     juce::PNGImageFormat png;
     if (! image.isValid() || ! png.writeImageToStream (image, encoded))
-    {
-        error = "cannot encode the picture for " + file.getFullPathName();
-        return false;
-    }
-    return writeBytes (file, encoded.getMemoryBlock(), error);
+        return std::nullopt;
+    return encoded.getMemoryBlock();
 }
 
 } // namespace cvn::render
