@@ -10,7 +10,10 @@ namespace cvn
 void writeState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlock& destination);
 
 /** Restores a block written by writeState, all or nothing: returns false and changes nothing
-    when the block is not such a state or any known parameter's value text is not a usable number. */
+    when the block is not such a state (its text is screened before the framework's XML reader
+    sees it), when any known parameter's value text is not a usable number or two PARAM children
+    name the same parameter, or when the state it leads to would be refused when saved next.
+    Every stored value a parameter can hold comes back bit-identical. */
 bool restoreState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
 
 } // namespace cvn

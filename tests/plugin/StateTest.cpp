@@ -132,10 +132,10 @@ TEST_F (StateTest, EveryValueTravelsToAnotherInstance)
     CorvaneProcessor other;
     restore (other, save());
 
-    // Restoring maps each value to a position and back; the logarithmic mappings are not exact
-    // inverses in single precision, so a value may come back one step of the float away.
+    // Restoring maps each value to a position and back, which gives every value a host can set
+    // back bit for bit.
     for (size_t i = 0; i < kParameterIds.size(); ++i)
-        EXPECT_FLOAT_EQ (other.apvts.getRawParameterValue (kParameterIds[i])->load(), moved[i]) << kParameterIds[i];
+        EXPECT_EQ (other.apvts.getRawParameterValue (kParameterIds[i])->load(), moved[i]) << kParameterIds[i];
 }
 
 TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
