@@ -678,7 +678,11 @@ TEST_F (RenderTool, AnHourOfDemoAtTheHighestRateAnnouncesEveryFrame)
 
 TEST_F (RenderTool, InterruptionsStopEveryPhaseAndLeaveNoFile)
 {
-    writeWav (scratch / "in.wav", testSignal (2, 48000.0, 60.0), 48000.0);
+    // Louder and louder, so that the snapshot plays all of it before its picture.
+    auto rising = testSignal (2, 48000.0, 60.0);
+    for (int c = 0; c < 2; ++c)
+        rising.applyGainRamp (c, 0, rising.getNumSamples(), 0.1f, 1.0f);
+    writeWav (scratch / "in.wav", rising, 48000.0);
     (scratch / "out.wav").replaceWithText ("an earlier result");
     for (const auto* fifo : { "in.fifo", "state.fifo", "out.fifo" })
         ASSERT_EQ (::mkfifo ((scratch / fifo).getFullPathName().toRawUTF8(), 0644), 0);

@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cvn::render
 {
@@ -32,6 +34,13 @@ namespace
         std::error_code ec;
         const auto both = std::filesystem::equivalent (a.getFullPathName().toStdString(), b.getFullPathName().toStdString(), ec);
         return (! ec && both) || a == b;
+    }
+
+    bool isStandardOutput (const juce::File& file)
+    {
+        struct stat a {}, b {};
+        return ::stat (file.getFullPathName().toRawUTF8(), &a) == 0 && ::fstat (STDOUT_FILENO, &b) == 0 && a.st_dev == b.st_dev
+            && a.st_ino == b.st_ino;
     }
 
     // Text the parameter's own parser would turn into a value rather than into 0 by default:
@@ -245,18 +254,20 @@ namespace
             return kFileError;
         }
 
+        // Audio sent to standard output (--out /dev/stdout) keeps the messages out of its way.
+        auto& messages = writeAudio && isStandardOutput (output) ? std::cerr : std::cout;
         if (writeAudio)
-            std::cout << "corvane-render: wrote " << output.getFullPathName() << "\n";
+            messages << "corvane-render: wrote " << output.getFullPathName() << "\n";
         if (png)
-            std::cout << "corvane-render: wrote " << options.snapshot.getFullPathName() << " (" << picture.getWidth() << " x "
+            messages << "corvane-render: wrote " << options.snapshot.getFullPathName() << " (" << picture.getWidth() << " x "
                       << picture.getHeight() << ")\n";
         if (plot)
-            std::cout << "corvane-render: wrote " << options.plot.getFullPathName() << " (" << PlotFrame::kWidth << " x "
+            messages << "corvane-render: wrote " << options.plot.getFullPathName() << " (" << PlotFrame::kWidth << " x "
                       << PlotFrame::kHeight << ")\n";
         if (options.saveState != juce::File())
-            std::cout << "corvane-render: saved the settings to " << options.saveState.getFullPathName() << "\n";
+            messages << "corvane-render: saved the settings to " << options.saveState.getFullPathName() << "\n";
         if (options.report)
-            std::cout << reportText (stats, factsOf (*input, options, processor));
+            messages << reportText (stats, factsOf (*input, options, processor));
         return 0;
     }
 

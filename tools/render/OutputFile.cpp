@@ -54,17 +54,13 @@ namespace
         return "cannot write " + file.getFullPathName() + ": " + why;
     }
 
-    // The target after links, with `error` set when it cannot be written.
+    // Where to write, with `error` set when it cannot be written. A FIFO or a device is opened
+    // by the name given, which also serves /dev/stdout and other links only the kernel can
+    // follow; a file to be replaced is found by following the links to it.
     std::optional<fs::path> resolve (const juce::File& file, juce::String& error)
     {
-        const auto target = followLinks (file.getFullPathName().toStdString());
-        if (target.empty())
-        {
-            error = cannotWrite (file, "too many levels of symbolic links");
-            return std::nullopt;
-        }
-        const auto folder = target.parent_path();
-        switch (kindOf (target))
+        const fs::path given = file.getFullPathName().toStdString();
+        switch (kindOf (given))
         {
             case Kind::folder:
                 error = cannotWrite (file, "it is a folder");
@@ -73,16 +69,23 @@ namespace
                 error = cannotWrite (file, "it is neither a file, a FIFO nor a character device");
                 return std::nullopt;
             case Kind::inPlace:
-                if (::access (target.c_str(), W_OK) != 0)
+                if (::access (given.c_str(), W_OK) != 0)
                 {
                     error = cannotWrite (file, "permission denied");
                     return std::nullopt;
                 }
-                return target;
+                return given;
             case Kind::regular:
             case Kind::missing:
                 break;
         }
+        const auto target = followLinks (given);
+        if (target.empty())
+        {
+            error = cannotWrite (file, "too many levels of symbolic links");
+            return std::nullopt;
+        }
+        const auto folder = target.parent_path();
         if (kindOf (folder) != Kind::folder)
             error = cannotWrite (file, "no such folder " + juce::String (folder.string()));
         else if (::access (folder.c_str(), W_OK) != 0 || (kindOf (target) == Kind::regular && ::access (target.c_str(), W_OK) != 0))
