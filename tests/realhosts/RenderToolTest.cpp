@@ -876,3 +876,20 @@ TEST_F (RenderTool, AnInterruptionStopsEveryFileOfAFolderAndLeavesNoPartialFile)
 }
 
 } // namespace cvn::test
+
+namespace cvn::test
+{
+
+TEST_F (RenderTool, StreamsIntoAPipeOnStandardOutputWithTheMessagesAside)
+{
+    const auto result = runProcess ({ "sh", "-c", juce::String ("'") + CVN_RENDER_TOOL + "' --seconds 1 --report --out /dev/stdout | cat > piped.wav" },
+                                    scratch.folder);
+    ASSERT_EQ (result.exitCode, 0) << result.output;
+    EXPECT_TRUE (result.output.contains ("wrote /dev/stdout") && result.output.contains ("gain reduction")) << result.output;
+    const auto wav = parseWav (bytesOf (scratch / "piped.wav"));
+    ASSERT_TRUE (wav.has_value()) << "not a WAV, or messages mixed into it";
+    EXPECT_EQ ((scratch / "piped.wav").getSize(), 44 + 48000 * 8);
+    EXPECT_EQ (maxDifference (render::demoSignal (48000.0, 1.0), wav->samples), 0.0);
+}
+
+} // namespace cvn::test
