@@ -28,6 +28,22 @@ namespace
         juce::Rectangle<int> area;
     };
 
+    /** Waits until the window has had its first paints (a loaded machine maps and exposes it
+        late) and nothing more is pending. */
+    void settle (WindowHarness& w, PaintCounter& counter)
+    {
+        for (int i = 0; i < 50; ++i)
+        {
+            counter.paints = 0;
+            w.pump (200);
+
+            if (counter.paints == 0)
+                return;
+        }
+
+        FAIL() << "the window never stopped painting";
+    }
+
     /** Audio for `ticks` meter ticks: a block counted and the engine's readings published before each. */
     void feed (WindowHarness& w, int ticks, float peak, float vuDb, float reductionDb)
     {
@@ -90,8 +106,8 @@ TEST (EditorPaint, AMeterTickPaintsOnlyAroundWhatMoved)
 {
     WindowHarness w;
     w.editor->stopTimer();
-    w.pump (100);
     PaintCounter counter (*w.editor);
+    settle (w, counter);
     const auto onWindow = [&w] (juce::Component& c) { return w.editor->getLocalArea (&w.editor->canvas, c.getBounds()); };
     const auto size = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
 
