@@ -17,41 +17,6 @@ const ColourStage::ShaperConstants& ColourStage::shaperConstants() noexcept
     return constants;
 }
 
-ColourStage::Amounts ColourStage::nextAmounts (double depth) noexcept
-{
-    // A ramp that is not gliding would return its value unchanged.
-    if (glideRemaining > 0)
-    {
-        --glideRemaining;
-        evenRamp.next();
-        oddRamp.next();
-        harmonicsRamp.next();
-        driveRamp.next();
-        toneRamp.next();
-        saturationRamp.next();
-    }
-
-    Amounts a;
-    a.even = evenRamp.value();
-    a.odd = oddRamp.value();
-    a.harmonics = harmonicsRamp.value();
-    a.saturation = saturationRamp.value();
-
-    if (toneCounter == 0)
-        updateTone();
-    toneCounter = (toneCounter + 1) & 15;
-
-    const auto delayed = reductionRing[reductionIndex];
-    reductionRing[reductionIndex] = depth;
-    reductionIndex = (reductionIndex + 1) & (kReductionDelay - 1);
-
-    // Without reduction the amount is exactly 0, so the division is only taken for one.
-    a.compression = delayed > 0.0 ? kMaxCompressionColour * std::min (1.0, delayed / kFullColourReduction) : 0.0;
-    compression = a.compression;
-
-    a.active = a.harmonics > 0.0 || a.saturation > 0.0 || a.compression > 0.0;
-    return a;
-}
 
 ColourStage::ColourStage() noexcept
 {

@@ -140,7 +140,41 @@ private:
     static const ShaperConstants& shaperConstants() noexcept;
 
     /** Advances the glides, the tone design and the reduction delay by one host sample. */
-    Amounts nextAmounts (double depth) noexcept;
+    Amounts nextAmounts (double depth) noexcept
+    {
+        // A ramp that is not gliding would return its value unchanged.
+        if (glideRemaining > 0)
+        {
+            --glideRemaining;
+            evenRamp.next();
+            oddRamp.next();
+            harmonicsRamp.next();
+            driveRamp.next();
+            toneRamp.next();
+            saturationRamp.next();
+        }
+
+        Amounts a;
+        a.even = evenRamp.value();
+        a.odd = oddRamp.value();
+        a.harmonics = harmonicsRamp.value();
+        a.saturation = saturationRamp.value();
+
+        if (toneCounter == 0)
+            updateTone();
+        toneCounter = (toneCounter + 1) & 15;
+
+        const auto delayed = reductionRing[reductionIndex];
+        reductionRing[reductionIndex] = depth;
+        reductionIndex = (reductionIndex + 1) & (kReductionDelay - 1);
+
+        // Without reduction the amount is exactly 0, so the division is only taken for one.
+        a.compression = delayed > 0.0 ? kMaxCompressionColour * std::min (1.0, delayed / kFullColourReduction) : 0.0;
+        compression = a.compression;
+
+        a.active = a.harmonics > 0.0 || a.saturation > 0.0 || a.compression > 0.0;
+        return a;
+    }
 
     /** The compression colour: u + c tanh(u)^2, given t = tanh (u). */
     static double compressionColour (double u, double t, double amount) noexcept { return u + amount * (t * t); }

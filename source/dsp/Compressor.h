@@ -36,7 +36,11 @@ public:
     {
         for (int i = 0; i < count; ++i)
             scratch[static_cast<size_t> (i)] = detectorStep (left[i], right[i]);
-        BlockMath::levelsDb (scratch.data(), scratch.data(), count);
+
+        // At 1:1 the level only ever meets a zero slope, and every target is zero whatever it
+        // is, so the conversion is skipped while the slope rests at zero.
+        if (slopeRamp.isGliding() || slopeRamp.value() != 0.0)
+            BlockMath::levelsDb (scratch.data(), scratch.data(), count);
         for (int i = 0; i < count; ++i)
         {
             gains[i] = gainStep (scratch[static_cast<size_t> (i)]);

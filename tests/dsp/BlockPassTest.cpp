@@ -75,7 +75,8 @@ TEST (BlockPasses, CompressorAgreesWithItsPerSampleFormulas)
         double threshold, ratio, attack, release, knee, makeup;
     };
     for (const auto& s : { Settings { -24.0, 4.0, 10.0, 150.0, 6.0, 6.0 }, Settings { -60.0, 10.0, 0.1, 10.0, 0.0, 0.0 },
-                           Settings { -6.0, 2.0, 100.0, 2000.0, 12.0, 24.0 } })
+                           Settings { -6.0, 2.0, 100.0, 2000.0, 12.0, 24.0 }, Settings { -24.0, 1.0, 10.0, 150.0, 6.0, 6.0 },
+                           Settings { -30.0, 1.0, 1.0, 50.0, 0.0, 0.0 } })
         for (const auto& signal : test::hardSignals())
             {
                 const auto left = channel (signal, 0), right = channel (signal, 1);
