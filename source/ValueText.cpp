@@ -103,4 +103,18 @@ bool isEntry (const juce::String& text, bool admitSilenceWords)
     return text.containsAnyOf ("0123456789") || (admitSilenceWords && hasSilenceWord (text));
 }
 
+bool readsAsValue (const juce::String& text, bool admitSilenceWords)
+{
+    if (admitSilenceWords && hasSilenceWord (text))
+        return true;
+
+    const auto t = text.trim();
+    auto digits = t.trimCharactersAtStart ("+-");
+    if (digits.length() < t.length() - 1)
+        return false; // more than one sign
+    if (digits.startsWithChar ('.'))
+        digits = digits.substring (1);
+    return juce::CharacterFunctions::isDigit (digits[0]);
+}
+
 } // namespace cvn::text

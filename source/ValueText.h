@@ -32,4 +32,9 @@ inline constexpr const char* kEntryCharacters = "0123456789+-.eE :%dDbBmMsShHzZk
     `admitSilenceWords` is set (the master level), one of the words inf, mute or off. */
 bool isEntry (const juce::String& text, bool admitSilenceWords);
 
+/** The stricter rule for text that arrives with nobody watching (a command line): it starts
+    with a number (one sign, then digits or a point and digits) or, when `admitSilenceWords` is
+    set, names silence. */
+bool readsAsValue (const juce::String& text, bool admitSilenceWords);
+
 } // namespace cvn::text

@@ -196,6 +196,16 @@ constexpr std::size_t parameterIndex (std::string_view id)
 template <std::size_t Index>
 inline constexpr double kEngineDefault = kParameters[Index].defaultValue * kParameters[Index].engineScale();
 
+/** The row of a parameter named at run time, or nullptr when there is none. */
+constexpr const ParameterInfo* findParameter (std::string_view id) noexcept
+{
+    for (const auto& row : kParameters)
+        if (row.id.view() == id)
+            return &row;
+
+    return nullptr;
+}
+
 /** The first of the twelve equaliser rows: frequency, gain and Q of each band, low to high. */
 inline constexpr std::size_t kFirstEqParameter = parameterIndex ("eq.low.freq");
 static_assert (parameterIndex ("eq.high.q") == kFirstEqParameter + 11);

@@ -38,6 +38,11 @@ namespace
         return [silenceWords] (const juce::String& input) { return juce::String (text::isEntry (input, silenceWords) ? "yes" : "no"); };
     }
 
+    Call reads (bool silenceWords)
+    {
+        return [silenceWords] (const juce::String& input) { return juce::String (text::readsAsValue (input, silenceWords) ? "yes" : "no"); };
+    }
+
     struct Case
     {
         const char* function;
@@ -148,6 +153,17 @@ TEST (ValueText, EveryFunctionGivesTheExactResult)
         { "isEntry", admits (true), "-INF", "yes" },
         { "isEntry", admits (true), "Off", "yes" },
         { "isEntry", admits (false), "x1", "yes" },
+
+        { "readsAsValue", reads (false), "x1", "no" },
+        { "readsAsValue", reads (false), " -3 dB", "yes" },
+        { "readsAsValue", reads (false), "+.5", "yes" },
+        { "readsAsValue", reads (false), ".", "no" },
+        { "readsAsValue", reads (false), "--3", "no" },
+        { "readsAsValue", reads (false), "+-3", "no" },
+        { "readsAsValue", reads (false), "off", "no" },
+        { "readsAsValue", reads (true), "Off", "yes" },
+        { "readsAsValue", reads (true), "-INF", "yes" },
+        { "readsAsValue", reads (true), "loud", "no" },
     };
 
     for (const auto& c : cases)

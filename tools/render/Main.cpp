@@ -12,6 +12,7 @@
 #include "Report.h"
 #include "Snapshot.h"
 #include "State.h"
+#include "ValueText.h"
 
 #include <filesystem>
 #include <iostream>
@@ -43,30 +44,23 @@ namespace
             && a.st_ino == b.st_ino;
     }
 
-    // Text the parameter's own parser would turn into a value rather than into 0 by default:
-    // it starts with a number, or, for the master level, names silence (inf, mute, off).
+    // Text the parameter's own parser would turn into a value rather than into 0 by default.
     bool isValueText (const juce::RangedAudioParameter& parameter, const juce::String& text)
     {
-        const auto t = text.trim().toLowerCase();
-        if (dynamic_cast<const juce::AudioParameterBool*> (&parameter) != nullptr)
-            return juce::StringArray { "on", "off", "yes", "no", "true", "false", "1", "0" }.contains (t);
+        const auto* row = findParameter (parameter.getParameterID().toStdString());
+        jassert (row != nullptr);
 
-        if (parameter.getParameterID() == "master.level" && (t.contains ("inf") || t.contains ("mute") || t.contains ("off")))
-            return true;
+        if (row->text == TextKind::toggle)
+            return juce::StringArray { "on", "off", "yes", "no", "true", "false", "1", "0" }.contains (text.trim().toLowerCase());
 
-        auto digits = t.trimCharactersAtStart ("+-");
-        if (digits.length() < t.length() - 1)
-            return false; // more than one sign
-        if (digits.startsWithChar ('.'))
-            digits = digits.substring (1);
-        return juce::CharacterFunctions::isDigit (digits[0]);
+        return text::readsAsValue (text, row->text == TextKind::master);
     }
 
     juce::String parameterList()
     {
         juce::StringArray ids;
-        for (const auto* id : kParameterIds)
-            ids.add (id);
+        for (const auto& row : kParameters)
+            ids.add (row.id.c_str());
         return ids.joinIntoString (", ");
     }
 
@@ -129,7 +123,7 @@ namespace
                 if (! applySetting (processor, id, text))
                     return kUsageError;
             if (options.bypass)
-                processor.apvts.getParameter ("bypass")->setValueNotifyingHost (1.0f);
+                processor.getBypassParameter()->setValueNotifyingHost (1.0f);
             return 0;
         }
     };

@@ -70,7 +70,7 @@ std::optional<juce::Image> snapshotEditor (CorvaneProcessor& processor, AudioInp
     prepareFor (processor, channels, sampleRate, blockSize);
 
     // The editor opens at the width its host last stored.
-    processor.apvts.state.setProperty ("editorWidth", width, nullptr);
+    processor.storeEditorWidth (width);
     std::unique_ptr<juce::AudioProcessorEditor> opened (processor.createEditorIfNeeded());
     auto* editor = dynamic_cast<CorvaneEditor*> (opened.get());
     jassert (editor != nullptr);
