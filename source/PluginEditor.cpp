@@ -5,6 +5,7 @@
 #include "editor/FaceLayout.h"
 #include "editor/MeterScale.h"
 #include "editor/Palette.h"
+#include "editor/ScaleText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -17,7 +18,6 @@ namespace
     constexpr int kDefaultWidth = 1152;
     constexpr int kMinWidth = 768;
     constexpr int kMaxWidth = 2304;
-    constexpr const char* kMasterId = "master.level";
     constexpr const char* kTooltipSuffix = " Double-click resets, right-click to type, Cmd/Ctrl-drag for fine.";
     const auto kMasterReadoutBounds = layout::kMasterReadout;
     constexpr double kTickSeconds = 1.0 / 30.0;
@@ -31,11 +31,14 @@ namespace
                               : static_cast<int> (juce::jlimit (static_cast<double> (kMinWidth), static_cast<double> (kMaxWidth), w));
     }
 
-    /** What a knob's readout shows while the knob is idle, and the knob's tooltip. */
+    /** What a knob's readout shows while the knob is idle, and the knob's tooltip. The
+        equaliser's readouts name their parameter's range instead of a caption. */
     struct Words
     {
-        const char* caption;
+        const char* caption; // nullptr: the range, its ends joined by `rangeSeparator`
         const char* tooltip;
+        const char* rangeSeparator = nullptr;
+        bool shareUnit = true;
     };
 
     Words knobWords (const juce::String& parameterId)
@@ -57,12 +60,10 @@ namespace
             { "compressor.release", { "RELEASE", "Recovery after single hits. Sustained compression recovers more slowly (patina)." } },
             { "compressor.knee", { "KNEE", "0 dB is a hard knee." } },
             { "compressor.makeup", { "MAKEUP", "Gain after compression." } },
-            { "eq.low.freq", { "20 Hz - 250 Hz", "Bell centre frequency." } },
-            { "eq.low_mid.freq", { "250 Hz - 1.2 kHz", "Bell centre frequency." } },
-            { "eq.high_mid.freq", { "1.2 - 6.0 kHz", "Bell centre frequency." } },
-            { "eq.high.freq", { "6.0 - 20 kHz", "Bell centre frequency." } },
-            { ".gain", { "-18  /  +18 dB", "Bell gain." } },
-            { ".q", { "0.3  /  10", "Bell width: higher is narrower." } },
+            { "eq.low.freq", { nullptr, "Bell centre frequency.", " - ", false } },
+            { ".freq", { nullptr, "Bell centre frequency.", " - " } },
+            { ".gain", { nullptr, "Bell gain.", "  /  " } },
+            { ".q", { nullptr, "Bell width: higher is narrower.", "  /  " } },
             { "harmonics.even", { "EVEN", "Second-harmonic warmth. Heard according to Mix." } },
             { "harmonics.odd", { "ODD", "Third-harmonic edge. Heard according to Mix." } },
             { "harmonics.mix", { "MIX", "Amount of generated harmonics." } },
@@ -71,13 +72,25 @@ namespace
             { "saturation.mix", { "MIX", "Blend of saturated signal. Phase aligned." } },
         };
 
-        // The four bands share their gain and Q words, which match by the identifier's end.
+        // The bands share their words, which match by the identifier's end; the first match counts.
         for (const auto& entry : entries)
             if (parameterId == entry.parameterId || (entry.parameterId[0] == '.' && parameterId.endsWith (entry.parameterId)))
                 return entry.words;
 
         jassertfalse;
         return { "", "" };
+    }
+
+    juce::String captionOf (const ParameterInfo& parameter, const Words& words)
+    {
+        return words.caption != nullptr ? juce::String (words.caption)
+                                        : scale::rangeText (parameter, words.rangeSeparator, words.shareUnit);
+    }
+
+    bool admitsSilenceWords (const juce::String& parameterId)
+    {
+        const auto* parameter = findParameter (parameterId.toStdString());
+        return parameter != nullptr && parameter->text == TextKind::master;
     }
 } // namespace
 
@@ -101,11 +114,12 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     backplate->setBounds (0, 0, kFaceWidth, kFaceHeight);
     canvas.addAndMakeVisible (*backplate);
 
-    for (const auto& place : layout::kKnobs)
+    auto addKnob = [this] (const ParameterInfo& parameter)
     {
-        const auto words = knobWords (place.parameterId);
+        const auto& place = layout::knobPlace (parameter.id.c_str());
+        const auto words = knobWords (parameter.id.c_str());
         const auto area = layout::readoutArea (place);
-        auto* readout = readouts.add (new Readout (words.caption, place.caption == layout::Caption::above ? 15.0f : 14.0f, false));
+        auto* readout = readouts.add (new Readout (captionOf (parameter, words), place.caption == layout::Caption::above ? 15.0f : 14.0f, false));
         // A click on a caption reaches nothing.
         readout->setInterceptsMouseClicks (false, false);
         readout->setBounds (area);
@@ -119,28 +133,48 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
         knob->setTooltip (juce::String (words.tooltip) + kTooltipSuffix);
         canvas.addAndMakeVisible (knob);
 
-        bind (*knob, place.parameterId, *readout, area);
+        bind (*knob, parameter.id.c_str(), *readout, area);
+    };
+
+    auto addFader = [this] (const ParameterInfo& parameter)
+    {
+        fader = std::make_unique<Fader>();
+        fader->setBounds (layout::kFader);
+        auto* masterReadout = readouts.add (new Readout ({}, 18.0f, true));
+        masterReadout->setInterceptsMouseClicks (true, false);
+        masterReadout->setBounds (kMasterReadoutBounds);
+        canvas.addAndMakeVisible (*fader);
+        canvas.addAndMakeVisible (masterReadout);
+        bind (*fader, parameter.id.c_str(), *masterReadout, kMasterReadoutBounds);
+        masterReadout->onClick = [this] { beginTextEntry (*fader, kMasterReadoutBounds); };
+    };
+
+    auto addBypassButton = [this] (const ParameterInfo& parameter)
+    {
+        bypassButton = std::make_unique<BypassButton>();
+        bypassButton->setClickingTogglesState (true);
+        bypassButton->setWantsKeyboardFocus (true);
+        bypassButton->setBounds (layout::kBypass);
+        bypassButton->setTitle (parameter.name.c_str());
+        bypassButton->setTooltip ("Compare with the untouched, time-aligned input.");
+        canvas.addAndMakeVisible (*bypassButton);
+        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, parameter.id.c_str(),
+                                                                                                   *bypassButton);
+    };
+
+    // One control per parameter, in the order hosts list them (which is also the focus order):
+    // a knob for each ranged value, the fader for the master level, the button for the bypass.
+    for (const auto& parameter : kParameters)
+    {
+        switch (parameter.mapping)
+        {
+            case Mapping::fader: addFader (parameter); break;
+            case Mapping::toggle: addBypassButton (parameter); break;
+            case Mapping::linear:
+            case Mapping::logarithmic:
+            case Mapping::skewed: addKnob (parameter); break;
+        }
     }
-
-    fader = std::make_unique<Fader>();
-    fader->setBounds (layout::kFader);
-    auto* masterReadout = readouts.add (new Readout ({}, 18.0f, true));
-    masterReadout->setInterceptsMouseClicks (true, false);
-    masterReadout->setBounds (kMasterReadoutBounds);
-    canvas.addAndMakeVisible (*fader);
-    canvas.addAndMakeVisible (masterReadout);
-    bind (*fader, kMasterId, *masterReadout, kMasterReadoutBounds);
-    masterReadout->onClick = [this] { beginTextEntry (*fader, kMasterReadoutBounds); };
-
-    bypassButton = std::make_unique<BypassButton>();
-    bypassButton->setClickingTogglesState (true);
-    bypassButton->setWantsKeyboardFocus (true);
-    bypassButton->setBounds (layout::kBypass);
-    bypassButton->setTitle ("Bypass");
-    bypassButton->setTooltip ("Compare with the untouched, time-aligned input.");
-    canvas.addAndMakeVisible (*bypassButton);
-    bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, "bypass",
-                                                                                               *bypassButton);
 
     inputVu = std::make_unique<VuMeter> (-148.0f);
     reductionVu = std::make_unique<VuMeter> (-145.0f);
@@ -300,7 +334,7 @@ void CorvaneEditor::closeTextEntry (bool commit, bool refocus)
 
     const auto typed = field->getText().trim();
 
-    if (commit && slider != nullptr && text::isEntry (typed, slider->getComponentID() == kMasterId))
+    if (commit && slider != nullptr && text::isEntry (typed, admitsSilenceWords (slider->getComponentID())))
         slider->setValue (slider->getValueFromText (typed), juce::sendNotificationSync);
 
     // Before the field goes, so that the focus passes straight to the control.

@@ -7,6 +7,7 @@
 #include "MeterScale.h"
 #include "Palette.h"
 #include "Pictures.h"
+#include "ScaleText.h"
 
 
 #include <array>
@@ -131,41 +132,17 @@ namespace
         }
     }
 
-    /** The printed ends of each ranged knob's scale. */
-    struct RangeText
+    /** The printed ends of a knob's scale, from its parameter's range. */
+    std::pair<juce::String, juce::String> rangeEnds (const layout::KnobPlace& knob)
     {
-        const char* parameterId;
-        const char* low;
-        const char* high;
-    };
+        const auto* parameter = findParameter (knob.parameterId);
+        jassert (parameter != nullptr);
+        const auto low = scale::endText (*parameter, parameter->lowest);
+        const auto high = scale::endText (*parameter, parameter->highest);
 
-    const std::array<RangeText, 16> kRangeTexts { {
-        { "gate.threshold", "-60 dB", "0 dB" },
-        { "gate.range", "0 dB", "60 dB" },
-        { "gate.attack", "0.1 ms", "100 ms" },
-        { "gate.release", "10 ms", "2.0 s" },
-        { "compressor.threshold", "-60 dB", "0 dB" },
-        { "compressor.ratio", "1:1", "10:1" },
-        { "compressor.attack", "0.1", "100 ms" },
-        { "compressor.release", "10 ms", "2.0 s" },
-        { "compressor.knee", "0 dB", "12 dB" },
-        { "compressor.makeup", "0 dB", "+24 dB" },
-        { "harmonics.even", "0 %", "100 %" },
-        { "harmonics.odd", "0 %", "100 %" },
-        { "harmonics.mix", "0 %", "100 %" },
-        { "saturation.drive", "0 dB", "+24 dB" },
-        { "saturation.tone", "100 Hz", "10 kHz" },
-        { "saturation.mix", "0 %", "100 %" },
-    } };
-
-    const RangeText& rangeTextOf (const layout::KnobPlace& knob)
-    {
-        for (const auto& r : kRangeTexts)
-            if (juce::String (r.parameterId) == knob.parameterId)
-                return r;
-
-        jassertfalse;
-        return kRangeTexts.front();
+        // Too close to its neighbours for a unit at both ends: the top one names it.
+        const auto unitAtTopOnly = std::string_view (knob.parameterId) == "compressor.attack";
+        return { unitAtTopOnly ? low.number : low.number + low.unit, high.number + high.unit };
     }
 
     bool inSection (const layout::KnobPlace& knob, const char* prefix)
@@ -292,11 +269,11 @@ void Backplate::mirroredCap (juce::Graphics& g, const Picture& picture, juce::Re
                                 .translated (x + width, y));
 }
 
-void Backplate::range (juce::Graphics& g, float cx, float y, const char* low, const char* high, float spread)
+void Backplate::range (juce::Graphics& g, float cx, float y, const juce::String& low, const juce::String& high, float spread)
 {
     g.setFont (serif (14.0f, true));
-    shadowedText (g, juce::String::fromUTF8 (low), { cx - spread - 30.0f, y, 60.0f, 18.0f }, juce::Justification::centred, kCream);
-    shadowedText (g, juce::String::fromUTF8 (high), { cx + spread - 30.0f, y, 60.0f, 18.0f }, juce::Justification::centred, kCream);
+    shadowedText (g, low, { cx - spread - 30.0f, y, 60.0f, 18.0f }, juce::Justification::centred, kCream);
+    shadowedText (g, high, { cx + spread - 30.0f, y, 60.0f, 18.0f }, juce::Justification::centred, kCream);
 }
 
 void Backplate::paintTicksAndRanges (juce::Graphics& g)
@@ -314,9 +291,9 @@ void Backplate::paintTicksAndRanges (juce::Graphics& g)
         {
             if (inSection (k, section))
             {
-                const auto& text = rangeTextOf (k);
-                range (g, static_cast<float> (k.centre.x), static_cast<float> (k.centre.y + layout::kRangeDrop), text.low,
-                       text.high, static_cast<float> (k.spread));
+                const auto [low, high] = rangeEnds (k);
+                range (g, static_cast<float> (k.centre.x), static_cast<float> (k.centre.y + layout::kRangeDrop), low,
+                       high, static_cast<float> (k.spread));
             }
         }
     };

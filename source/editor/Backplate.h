@@ -27,7 +27,7 @@ private:
     void mirroredCap (juce::Graphics&, const Picture&, juce::Rectangle<int> source, float x, float y);
 
     /** The low and high range labels of the knob centred at `cx`, `spread` either side of it. */
-    static void range (juce::Graphics&, float cx, float y, const char* low, const char* high, float spread);
+    static void range (juce::Graphics&, float cx, float y, const juce::String& low, const juce::String& high, float spread);
 };
 
 } // namespace cvn
