@@ -102,9 +102,9 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
     const auto factor = kernel.factor;
     const auto samples = static_cast<size_t> (count);
     auto* input = b.input[c];
-    auto (&u)[BlockState::kPhases][BlockState::kLine] = b.u[c];
-    auto (&v)[BlockState::kPhases][BlockState::kLine] = b.v[c];
-    auto (&t)[BlockState::kPhases][BlockState::kLine] = b.t[c];
+    auto& u = b.u[c];
+    auto& v = b.v[c];
+    auto& t = b.t[c];
 
     // The older inputs, oldest first, from the history (newest first), then the block.
     const double* newestInput = ch.interpolator.values + ch.interpolator.index;

@@ -254,9 +254,9 @@ TEST (ControlRendering, KnobPointerSweepsThreeQuartersOfATurn)
             knob.setValue (knob.proportionOfLengthToValue (proportion));
             const auto image = h.snapshot();
 
-            const auto at = [&] (float offset, float radius)
+            const auto at = [&, pointer = degrees] (float offset, float radius)
             {
-                return centre.getPointOnCircumference (radius, juce::degreesToRadians (degrees + offset));
+                return centre.getPointOnCircumference (radius, juce::degreesToRadians (pointer + offset));
             };
 
             for (auto radius : { 12.0f, 18.0f, 24.0f })

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <set>
+#include <string>
 
 namespace cvn
 {
@@ -47,7 +48,9 @@ TEST (EditorSize, OpensAtTheStoredClampedWidthAndWritesItBack)
     {
         auto harness = c.stored.isVoid() ? std::make_unique<EditorHarness>() : std::make_unique<EditorHarness> (c.stored);
         auto& editor = harness->open();
-        const auto label = c.stored.toString();
+        // The framework's own double-to-text conversion is undefined for NaN.
+        const auto label = c.stored.isDouble() ? juce::String (std::to_string (static_cast<double> (c.stored)))
+                                               : c.stored.toString();
 
         EXPECT_EQ (editor.getWidth(), c.width) << label;
         EXPECT_EQ (editor.getHeight(), c.height) << label;

@@ -13,11 +13,16 @@ namespace
 thread_local bool countingAllocations = false;
 thread_local long allocationsSeen = 0;
 
-void* allocate (std::size_t size)
+void* allocateOrNull (std::size_t size) noexcept
 {
     if (countingAllocations)
         ++allocationsSeen;
-    if (auto* p = std::malloc (size == 0 ? 1 : size))
+    return std::malloc (size == 0 ? 1 : size);
+}
+
+void* allocate (std::size_t size)
+{
+    if (auto* p = allocateOrNull (size))
         return p;
     throw std::bad_alloc();
 }
@@ -34,6 +39,17 @@ void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete[] (void* p) noexcept { std::free (p); }
+// The standard library's temporary buffers come from the nothrow forms: counted and freed alike.
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return allocateOrNull (size); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+// Libraries built with sized deallocation call these even where this file's compiler leaves
+// them undeclared (clang by default), so they are declared here.
+#if ! defined(__cpp_sized_deallocation)
+void operator delete (void* p, std::size_t) noexcept;
+void operator delete[] (void* p, std::size_t) noexcept;
+#endif
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
