@@ -1,6 +1,6 @@
 #include "HostedPlugin.h"
 
-#include "../editor/VirtualDisplay.h"
+#include "VirtualDisplay.h"
 
 #include <atomic>
 #include <chrono>

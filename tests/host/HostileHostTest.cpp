@@ -3,7 +3,7 @@
 // editor is resized. Run under the sanitizers too, where a race or overrun stops the test.
 #include "HostedPlugin.h"
 
-#include "../editor/VirtualDisplay.h"
+#include "VirtualDisplay.h"
 
 #include <atomic>
 #include <cmath>
