@@ -299,66 +299,77 @@ class ArdourSession : public ::testing::TestWithParam<SessionCase>
 protected:
     juce::ScopedJuceInitialiser_GUI framework;
     Scratch scratch;
+
+    /** Sets the case's values through Ardour's scripting as a user's automation would, renders,
+        then reopens the saved session and renders again. VST3 parameters take normalised values,
+        LV2 control ports the parameter's own units; both from each parameter's own text parser. */
+    void rendersAlignedAndComesBackTheSame (const Format& format)
+    {
+        const auto& c = GetParam();
+        const ArdourHome home (scratch / "home");
+        if (format.type == kVst3.type)
+        {
+            const auto scan = home.scan();
+            ASSERT_TRUE (scan.output.contains (juce::String ("uid=\"") + kUid)) << scan.output;
+        }
+
+        Session session { scratch / "corvane", format };
+        const auto created = session.lua ("create");
+        ASSERT_EQ (created.run.exitCode, 0) << created.run.output;
+        EXPECT_EQ (created.latency, 64);
+
+        const auto input = testSignal (2, kRate, 2.0);
+        session.addAudio (input);
+
+        CorvaneProcessor reference;
+        juce::StringArray params;
+        std::map<int, double> sent;
+        for (const auto& [id, text] : c.settings)
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (reference.apvts.getParameter (id));
+            ASSERT_NE (parameter, nullptr) << id;
+            const auto value = parameter->getValueForText (text);
+            parameter->setValueNotifyingHost (value);
+            ASSERT_EQ (created.indexByName.count (parameter->getName (128)), 1u) << id << created.run.output;
+            const auto index = created.indexByName.at (parameter->getName (128));
+            sent[index] = format.type == kLv2.type ? parameter->convertFrom0to1 (value) : value;
+            params.add (juce::String (index) + "=" + juce::String (sent[index], 9));
+        }
+
+        const auto first = session.lua ("render", params.joinIntoString (","), "first");
+        ASSERT_EQ (first.run.exitCode, 0) << first.run.output;
+        EXPECT_EQ (first.latency, 64) << first.run.output;
+        for (const auto& [index, value] : sent)
+            EXPECT_NEAR (first.parameters.at (index), value, 1e-7) << "parameter " << index;
+
+        const auto out = session.exported ("first");
+        EXPECT_EQ (out.sampleRate, kRate);
+        EXPECT_TRUE (out.isFloat);
+        if (c.gain > 0.0)
+        {
+            EXPECT_LE (maxDifference (input, out.samples, c.gain), c.gain == 1.0 ? 0.0 : 1e-6);
+        }
+        else
+        {
+            // The same processor run offline on the same values: the host adds nothing, sample for
+            // sample, so the two builds give the same samples as each other too.
+            const std::atomic<bool> never { false };
+            const auto offline = render::renderOffline (reference, input, kRate, kBlock, false, {}, never);
+            EXPECT_EQ (maxDifference (offline.output, out.samples), 0.0);
+            EXPECT_GT (maxDifference (input, out.samples), 0.01);
+        }
+
+        // Saved on closing; opened again it must hold the same values and render the same.
+        const auto reopened = session.lua ("render", {}, "reopened");
+        ASSERT_EQ (reopened.run.exitCode, 0) << reopened.run.output;
+        EXPECT_EQ (reopened.parameters, first.parameters);
+        EXPECT_EQ (maxDifference (out.samples, session.exported ("reopened").samples), 0.0);
+    }
 };
 
 TEST_P (ArdourSession, RendersAlignedAndComesBackTheSameAfterReopening)
 {
-    const auto& c = GetParam();
-    const ArdourHome home (scratch / "home");
-    const auto scan = home.scan();
-    ASSERT_TRUE (scan.output.contains (juce::String ("uid=\"") + kUid)) << scan.output;
-
-    const Session session { scratch / "corvane" };
-    const auto created = session.lua ("create");
-    ASSERT_EQ (created.run.exitCode, 0) << created.run.output;
-    EXPECT_EQ (created.latency, 64);
-
-    const auto input = testSignal (2, kRate, 2.0);
-    session.addAudio (input);
-
-    // The values as a host sends them: normalised, from each parameter's own text parser.
-    CorvaneProcessor reference;
-    juce::StringArray params;
-    std::map<int, double> sent;
-    for (const auto& [id, text] : c.settings)
-    {
-        auto* parameter = reference.apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        const auto value = parameter->getValueForText (text);
-        parameter->setValueNotifyingHost (value);
-        ASSERT_EQ (created.indexByName.count (parameter->getName (128)), 1u) << id;
-        const auto index = created.indexByName.at (parameter->getName (128));
-        sent[index] = value;
-        params.add (juce::String (index) + "=" + juce::String (value, 9));
-    }
-
-    const auto first = session.lua ("render", params.joinIntoString (","), "first");
-    ASSERT_EQ (first.run.exitCode, 0) << first.run.output;
-    EXPECT_EQ (first.latency, 64) << first.run.output;
-    for (const auto& [index, value] : sent)
-        EXPECT_NEAR (first.parameters.at (index), value, 1e-7) << "parameter " << index;
-
-    const auto out = session.exported ("first");
-    EXPECT_EQ (out.sampleRate, kRate);
-    EXPECT_TRUE (out.isFloat);
-    if (c.gain > 0.0)
-    {
-        EXPECT_LE (maxDifference (input, out.samples, c.gain), c.gain == 1.0 ? 0.0 : 1e-6);
-    }
-    else
-    {
-        // The same processor run offline on the same values: the host adds nothing, sample for sample.
-        const std::atomic<bool> never { false };
-        const auto offline = render::renderOffline (reference, input, kRate, kBlock, false, {}, never);
-        EXPECT_EQ (maxDifference (offline.output, out.samples), 0.0);
-        EXPECT_GT (maxDifference (input, out.samples), 0.01);
-    }
-
-    // Saved on closing; opened again it must hold the same values and render the same.
-    const auto reopened = session.lua ("render", {}, "reopened");
-    ASSERT_EQ (reopened.run.exitCode, 0) << reopened.run.output;
-    EXPECT_EQ (reopened.parameters, first.parameters);
-    EXPECT_EQ (maxDifference (out.samples, session.exported ("reopened").samples), 0.0);
+    rendersAlignedAndComesBackTheSame (kVst3);
 }
 
 const auto kSessionCases = ::testing::Values (SessionCase { "Neutral", {}, 1.0 },
@@ -370,38 +381,31 @@ const auto kCaseName = [] (const auto& testInfo) { return std::string (testInfo.
 
 INSTANTIATE_TEST_SUITE_P (Settings, ArdourSession, kSessionCases, kCaseName);
 
-/** The LV2 bundle on the same track. Its parameters are LV2 parameters that Ardour 7's
-    scripting does not reach, so the settings go in as the plug-in's saved state, which the
-    bundle restores through the processor's own all-or-nothing restore. Bypass belongs to the
-    host in LV2 (the plug-in's enable port drives its bypass parameter, and Ardour keeps that
-    port to itself), so it is switched as a user does: by switching the plug-in off. */
+/** The LV2 bundle on the same track, its parameters set as control ports, the bypass too. */
 class ArdourLv2Session : public ArdourSession
 {
 };
 
 TEST_P (ArdourLv2Session, RendersAlignedLikeTheModuleAndComesBackTheSameAfterReopening)
 {
-    const auto& c = GetParam();
+    rendersAlignedAndComesBackTheSame (kLv2);
+}
+
+/** Settings held only in the plug-in's saved state, not in the control values Ardour saved
+    beside it (as when they were set in the editor): the restored state stands. */
+TEST_F (ArdourLv2Session, RestoresItsSavedStateOverTheControlValuesArdourKept)
+{
     const ArdourHome home (scratch / "home");
-
     Session session { scratch / "corvane", kLv2 };
-    const auto created = session.lua ("create");
-    ASSERT_EQ (created.run.exitCode, 0) << created.run.output;
-    EXPECT_EQ (created.latency, 64);
-
+    ASSERT_EQ (session.lua ("create").run.exitCode, 0);
     const auto input = testSignal (2, kRate, 2.0);
     session.addAudio (input);
 
     CorvaneProcessor reference;
-    for (const auto& [id, text] : c.settings)
+    for (const auto& [id, text] : { std::pair { "master.level", "-6 dB" }, { "eq.high_mid.gain", "+6 dB" } })
     {
         auto* parameter = reference.apvts.getParameter (id);
-        ASSERT_NE (parameter, nullptr) << id;
-        const auto value = parameter->getValueForText (text);
-        if (parameter == reference.getBypassParameter())
-            session.deactivated = value >= 0.5f;
-        else
-            parameter->setValueNotifyingHost (value);
+        parameter->setValueNotifyingHost (parameter->getValueForText (text));
     }
     juce::MemoryBlock state;
     reference.getStateInformation (state);
@@ -409,28 +413,24 @@ TEST_P (ArdourLv2Session, RendersAlignedLikeTheModuleAndComesBackTheSameAfterReo
 
     const auto first = session.lua ("render", {}, "first");
     ASSERT_EQ (first.run.exitCode, 0) << first.run.output;
-    EXPECT_EQ (first.latency, session.deactivated ? 0 : 64) << first.run.output; // Ardour's own figure for an insert it has switched off
+    const std::atomic<bool> never { false };
+    const auto offline = render::renderOffline (reference, input, kRate, kBlock, false, {}, never);
+    EXPECT_EQ (maxDifference (offline.output, session.exported ("first").samples), 0.0);
+}
 
-    const auto out = session.exported ("first");
-    EXPECT_EQ (out.sampleRate, kRate);
-    EXPECT_TRUE (out.isFloat);
-    if (c.gain > 0.0)
-    {
-        EXPECT_LE (maxDifference (input, out.samples, c.gain), c.gain == 1.0 ? 0.0 : 1e-6);
-    }
-    else
-    {
-        // The VST3 sessions match this offline render sample for sample, so the two builds do too.
-        const std::atomic<bool> never { false };
-        const auto offline = render::renderOffline (reference, input, kRate, kBlock, false, {}, never);
-        EXPECT_EQ (maxDifference (offline.output, out.samples), 0.0);
-        EXPECT_GT (maxDifference (input, out.samples), 0.01);
-    }
+/** Ardour switching the plug-in off passes the input through, aligned. */
+TEST_F (ArdourLv2Session, SwitchedOffInArdourPassesTheInputAligned)
+{
+    const ArdourHome home (scratch / "home");
+    Session session { scratch / "corvane", kLv2 };
+    ASSERT_EQ (session.lua ("create").run.exitCode, 0);
+    const auto input = testSignal (2, kRate, 2.0);
+    session.addAudio (input);
 
-    // Saved again on closing, from the plug-in's own state; opened again it must render the same.
-    const auto reopened = session.lua ("render", {}, "reopened");
-    ASSERT_EQ (reopened.run.exitCode, 0) << reopened.run.output;
-    EXPECT_EQ (maxDifference (out.samples, session.exported ("reopened").samples), 0.0);
+    session.deactivated = true;
+    const auto off = session.lua ("render", {}, "off");
+    ASSERT_EQ (off.run.exitCode, 0) << off.run.output;
+    EXPECT_EQ (maxDifference (input, session.exported ("off").samples), 0.0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, ArdourLv2Session, kSessionCases, kCaseName);

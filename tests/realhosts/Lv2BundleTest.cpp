@@ -1,9 +1,9 @@
 // The built LV2 bundle as LV2 hosts read and run it: Debian's lv2info lists the plug-in with its
-// ports and latency; lilv, the library hosts read bundles with, finds the same 30 parameters as
-// the processor, with the same names, ranges and defaults; and hosted through lilv, with its
-// parameters set by message as hosts set them, it reports 64 samples of latency and gives the
-// processor's own samples, delayed by them. Each test has its own LV2 path and home folder, so
-// the user's ~/.lv2 plays no part.
+// ports and latency, and the processor's 30 parameters as control ports with their names, ranges
+// and defaults; lilv, the library hosts read bundles with, finds the same as LV2 parameters; and
+// hosted through lilv with its parameters set by message, and through lv2apply with its controls
+// set, it reports 64 samples of latency and gives the processor's own samples, delayed by them.
+// Each test has its own LV2 path and home folder, so the user's ~/.lv2 plays no part.
 
 #include "Lv2Host.h"
 #include "OfflineRender.h"
@@ -13,7 +13,10 @@
 #include <lilv/lilv.h>
 
 #include <cstdlib>
+#include <iomanip>
+#include <map>
 #include <set>
+#include <sstream>
 
 namespace cvn::test
 {
@@ -45,6 +48,65 @@ namespace
         return values;
     }
 
+    /** A parameter's LV2 symbol: its identifier, dots written as underscores. */
+    juce::String portSymbol (const juce::AudioProcessorParameter& parameter)
+    {
+        return dynamic_cast<const juce::AudioProcessorParameterWithID&> (parameter).getParameterID().replaceCharacter ('.', '_');
+    }
+
+    /** One port as lv2info prints it. */
+    struct InfoPort
+    {
+        juce::StringArray types, properties;
+        juce::String name;
+        double minimum = std::nan (""), maximum = std::nan (""), defaultValue = std::nan ("");
+    };
+
+    /** The ports in lv2info's output by symbol; a key's continuation lines add to its list. */
+    std::map<juce::String, InfoPort> portsOf (const juce::String& output)
+    {
+        std::map<juce::String, InfoPort> ports;
+        InfoPort port;
+        juce::String symbol, key;
+        const auto finish = [&]
+        {
+            if (symbol.isNotEmpty())
+                ports[symbol] = port;
+            port = {};
+            symbol = {};
+        };
+        for (const auto& raw : juce::StringArray::fromLines (output))
+        {
+            const auto line = raw.trim();
+            if (line.isEmpty())
+                continue;
+            if (line.startsWith ("Port ") && line.endsWith (":"))
+            {
+                finish();
+                continue;
+            }
+            if (line.containsChar (':') && ! line.startsWith ("http"))
+                key = line.upToFirstOccurrenceOf (":", false, false);
+            const auto value = line.startsWith ("http") ? line : line.fromFirstOccurrenceOf (":", false, false).trim();
+            if (key == "Type")
+                port.types.add (value);
+            else if (key == "Properties")
+                port.properties.add (value);
+            else if (key == "Symbol")
+                symbol = value;
+            else if (key == "Name")
+                port.name = value;
+            else if (key == "Minimum")
+                port.minimum = value.getDoubleValue();
+            else if (key == "Maximum")
+                port.maximum = value.getDoubleValue();
+            else if (key == "Default")
+                port.defaultValue = value.getDoubleValue();
+        }
+        finish();
+        return ports;
+    }
+
     /** A lilv world that has read the LV2 path, freed after every node made from it. */
     struct World
     {
@@ -70,9 +132,43 @@ TEST (Lv2Info, ListsThePluginWithItsPortsAndLatency)
     EXPECT_EQ (valuesOf (info.output, "Name:")[0], "Ivrik's Corvane Rezav") << info.output;
     EXPECT_EQ (valuesOf (info.output, "Author:"), juce::StringArray { "Ostrelle" });
     EXPECT_EQ (valuesOf (info.output, "Has latency:"), juce::StringArray { "yes, reported by port 6" }) << info.output;
-    EXPECT_EQ (valuesOf (info.output, "Symbol:"),
-               (juce::StringArray { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency", "freeWheeling", "enabled" }))
-        << info.output;
+
+    // The host's ports, then one control port per parameter in the processor's order.
+    juce::StringArray symbols { "audio_in_1", "audio_in_2", "audio_out_1", "audio_out_2", "in", "out", "latency", "freeWheeling", "enabled" };
+    const CorvaneProcessor processor;
+    for (auto* parameter : processor.getParameters())
+        symbols.add (portSymbol (*parameter));
+    EXPECT_EQ (valuesOf (info.output, "Symbol:"), symbols) << info.output;
+}
+
+TEST (Lv2Info, ListsEveryParameterAsAControlPortWithItsNameRangeAndDefault)
+{
+    const Lv2Path path;
+    const auto info = runProcess ({ "lv2info", CVN_LV2_URI }, path.scratch.folder, 60);
+    ASSERT_EQ (info.exitCode, 0) << info.output;
+    const auto ports = portsOf (info.output);
+
+    const CorvaneProcessor processor;
+    ASSERT_EQ (processor.getParameters().size(), 30);
+    for (auto* each : processor.getParameters())
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (each);
+        ASSERT_NE (parameter, nullptr);
+        const auto symbol = portSymbol (*parameter);
+        ASSERT_EQ (ports.count (symbol), 1u) << symbol << "\n" << info.output;
+        const auto& port = ports.at (symbol);
+
+        EXPECT_TRUE (port.types.contains (LILV_NS_LV2 "ControlPort")) << symbol;
+        EXPECT_TRUE (port.types.contains (LILV_NS_LV2 "InputPort")) << symbol;
+        EXPECT_EQ (port.name, parameter->getName (128)) << symbol;
+
+        // lv2info prints six decimals
+        const auto& range = parameter->getNormalisableRange();
+        EXPECT_NEAR (port.minimum, range.start, 1.0e-6) << symbol;
+        EXPECT_NEAR (port.maximum, range.end, 1.0e-6) << symbol;
+        EXPECT_NEAR (port.defaultValue, range.convertFrom0to1 (parameter->getDefaultValue()), 1.0e-6) << symbol;
+        EXPECT_EQ (port.properties.contains (LILV_NS_LV2 "toggled"), parameter->isBoolean()) << symbol;
+    }
 }
 
 TEST (Lv2Bundle, HasTheProcessorsParametersWithTheirNamesRangesAndDefaults)
@@ -189,6 +285,44 @@ TEST_P (Lv2Render, GivesTheProcessorsSamplesDelayedByTheLatencyItReports)
     ASSERT_EQ (expected.latencySamples, 64);
     EXPECT_EQ (maxDifference (expected.output, output), 0.0);
     EXPECT_GT (std::abs (output.getSample (0, 64)), 0.0f); // the first input sample, 64 samples on
+}
+
+TEST_P (Lv2Render, ThroughLv2applyWithControlValuesGivesTheProcessorsSamples)
+{
+    constexpr double rate = 48000.0;
+    const Lv2Path path;
+
+    // The same values through the processor and as lv2apply's control values, in the
+    // parameter's own units, written so that they read back as the same float.
+    CorvaneProcessor reference;
+    juce::StringArray command { "lv2apply" };
+    for (const auto& [id, text] : GetParam().settings)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (reference.apvts.getParameter (id));
+        ASSERT_NE (parameter, nullptr) << id;
+        const auto value = parameter->getValueForText (text);
+        parameter->setValueNotifyingHost (value);
+        std::ostringstream plain;
+        plain << std::setprecision (9) << parameter->convertFrom0to1 (value);
+        command.addArray ({ "-c", portSymbol (*parameter), plain.str() });
+    }
+
+    const auto input = testSignal (2, rate, 1.0);
+    writeWav (path.scratch / "in.wav", input, rate);
+    command.addArray ({ "-i", "in.wav", "-o", "out.wav", CVN_LV2_URI });
+    const auto run = runProcess (command, path.scratch.folder, 120);
+    ASSERT_EQ (run.exitCode, 0) << run.output;
+    const auto output = readWav (path.scratch / "out.wav");
+    ASSERT_TRUE (output.has_value());
+    EXPECT_TRUE (output->isFloat);
+    EXPECT_EQ (output->sampleRate, rate);
+
+    // lv2apply keeps the input's length and leaves the reported latency in the samples.
+    const std::atomic<bool> never { false };
+    const auto expected = render::renderOffline (reference, input, rate, 512, true, {}, never);
+    ASSERT_EQ (expected.latencySamples, 64);
+    EXPECT_EQ (maxDifference (expected.output, output->samples), 0.0);
+    EXPECT_GT (std::abs (output->samples.getSample (0, 64)), 0.0f); // the first input sample, 64 samples on
 }
 
 INSTANTIATE_TEST_SUITE_P (Settings, Lv2Render,

@@ -19,8 +19,12 @@ local plugin_id = assert(os.getenv("CVN_PLUGIN_ID"), "CVN_PLUGIN_ID is not set")
 local function report(proc)
   local insert = proc:to_insert()
   local plugin = insert:plugin(0)
+  -- Scripting numbers the control ports; labels are looked up by the plug-in's own port number.
   for i = 0, plugin:parameter_count() - 1 do
-    print(string.format("param %d %.17g %s", i, ARDOUR.LuaAPI.get_processor_param(proc, i, true), plugin:parameter_label(i)))
+    local port, refs = plugin:nth_parameter(i, false)
+    if refs[2] then
+      print(string.format("param %d %.17g %s", i, ARDOUR.LuaAPI.get_processor_param(proc, i, true), plugin:parameter_label(port)))
+    end
   end
   print("latency " .. insert:signal_latency())
 end
@@ -46,6 +50,8 @@ elseif action == "render" then
   for index, value in string.gmatch(os.getenv("CVN_PARAMS") or "", "(%d+)=([^,]+)") do
     assert(ARDOUR.LuaAPI.set_processor_param(proc, tonumber(index), tonumber(value)), "cannot set parameter " .. index)
   end
+  -- Control ports reach a plug-in with its next cycle: let one run before the export starts.
+  assert(ARDOUR.LuaAPI.wait_for_process_callback(2, 60000), "the engine stopped")
   if os.getenv("CVN_DEACTIVATE") == "1" then
     proc:to_insert():deactivate()
   end
