@@ -150,4 +150,16 @@ struct WindowHarness : EditorHarness
     }
 };
 
+/** The open context menu's window, or null. */
+inline juce::Component* openMenuWindow()
+{
+    auto& desktop = juce::Desktop::getInstance();
+
+    for (int i = desktop.getNumComponents(); --i >= 0;)
+        if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
+            return window;
+
+    return nullptr;
+}
+
 } // namespace cvn::test

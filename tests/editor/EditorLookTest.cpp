@@ -8,6 +8,7 @@ namespace
 {
     using test::EditorHarness;
     using test::WindowHarness;
+    using test::openMenuWindow;
 
     const int widths[] = { 768, 1152, 1536, 2304 };
 
@@ -22,16 +23,6 @@ namespace
         return editor.look.getTooltipBounds (tip, pointer, editor.getLocalBounds());
     }
 
-    juce::Component* openMenuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
-                return window;
-
-        return nullptr;
-    }
 } // namespace
 
 TEST (EditorLook, TheEditorAndEverythingOnItDrawWithTheEditorsOwnLook)

@@ -9,6 +9,7 @@ namespace cvn
 namespace
 {
     using test::WindowHarness;
+    using test::openMenuWindow;
     using juce::KeyPress;
 
     const KeyPress returnKey { KeyPress::returnKey };
@@ -82,17 +83,6 @@ namespace
         }
     };
 
-    /** The open context menu's window, or null. */
-    juce::Component* openMenuWindow()
-    {
-        auto& desktop = juce::Desktop::getInstance();
-
-        for (int i = desktop.getNumComponents(); --i >= 0;)
-            if (auto* window = desktop.getComponent (i); window->getName() == "menu" && window->isVisible())
-                return window;
-
-        return nullptr;
-    }
 
     /** How a user picks "Type a value..." from an open menu. */
     enum class Pick

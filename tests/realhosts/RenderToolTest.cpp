@@ -39,21 +39,6 @@ namespace
         return data;
     }
 
-    std::optional<Wav> parseWav (const juce::MemoryBlock& data)
-    {
-        juce::WavAudioFormat format;
-        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::MemoryInputStream (data, false), true));
-        if (reader == nullptr)
-            return std::nullopt;
-        Wav wav;
-        wav.sampleRate = reader->sampleRate;
-        wav.bits = static_cast<int> (reader->bitsPerSample);
-        wav.isFloat = reader->usesFloatingPointData;
-        wav.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
-        reader->read (&wav.samples, 0, wav.samples.getNumSamples(), 0, true, true);
-        return wav;
-    }
-
     // What is written into a FIFO, read on a thread of its own up to `stopAfter` bytes. Opened
     // here, so that a writer never waits for the thread, and the FIFO itself is read even if
     // something replaces it under its name.
@@ -549,7 +534,7 @@ TEST_F (RenderTool, OutputIntoAFifoOrDeviceGoesInPlaceAndALinkIsFollowedNotRepla
         FifoReader reader (scratch / "out.fifo");
         const auto result = tool ({ "--in", "in.wav", "--out", "out.fifo" });
         EXPECT_EQ (result.exitCode, 0) << result.output;
-        const auto wav = parseWav (reader.all());
+        const auto wav = readWav (reader.all());
         ASSERT_TRUE (wav.has_value()) << "no WAV came through the FIFO";
         EXPECT_EQ (maxDifference (input, wav->samples), 0.0);
         EXPECT_EQ (kindOf (scratch / "out.fifo"), S_IFIFO);
@@ -886,7 +871,7 @@ TEST_F (RenderTool, StreamsIntoAPipeOnStandardOutputWithTheMessagesAside)
                                     scratch.folder);
     ASSERT_EQ (result.exitCode, 0) << result.output;
     EXPECT_TRUE (result.output.contains ("wrote /dev/stdout") && result.output.contains ("gain reduction")) << result.output;
-    const auto wav = parseWav (bytesOf (scratch / "piped.wav"));
+    const auto wav = readWav (bytesOf (scratch / "piped.wav"));
     ASSERT_TRUE (wav.has_value()) << "not a WAV, or messages mixed into it";
     EXPECT_EQ ((scratch / "piped.wav").getSize(), 44 + 48000 * 8);
     EXPECT_EQ (maxDifference (render::demoSignal (48000.0, 1.0), wav->samples), 0.0);

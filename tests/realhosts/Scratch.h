@@ -90,11 +90,9 @@ struct Wav
     bool isFloat = false;
 };
 
-inline std::optional<Wav> readWav (const juce::File& file)
+/** Everything `reader` holds; nothing when there is no reader. */
+inline std::optional<Wav> readAll (std::unique_ptr<juce::AudioFormatReader> reader)
 {
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr)
         return std::nullopt;
     Wav wav;
@@ -104,6 +102,20 @@ inline std::optional<Wav> readWav (const juce::File& file)
     wav.samples.setSize (static_cast<int> (reader->numChannels), static_cast<int> (reader->lengthInSamples));
     reader->read (&wav.samples, 0, wav.samples.getNumSamples(), 0, true, true);
     return wav;
+}
+
+inline std::optional<Wav> readWav (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    return readAll (std::unique_ptr<juce::AudioFormatReader> (formats.createReaderFor (file)));
+}
+
+/** A WAV file's bytes, e.g. read back from a pipe. */
+inline std::optional<Wav> readWav (const juce::MemoryBlock& data)
+{
+    juce::WavAudioFormat format;
+    return readAll (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new juce::MemoryInputStream (data, false), true)));
 }
 
 /** Writes 32-bit float samples (or integers of `bits`), exactly as given. */
