@@ -31,18 +31,47 @@ bool BlockMath::vectorAvailable() noexcept
 
 // The conversions to and from dB stay on the scalar functions on every path: the C library's
 // vector variants (libmvec) differ by an ulp or two, and the bell bands' low, narrow sections
-// that follow the dynamics amplify such differences in their input to about 1e-12 of the
-// output's level, more than the strip may differ from its per-sample formulas.
+// that follow the dynamics turn any difference in their input, however small, into rounding
+// differences of about 1e-12 of the output's level, more than the strip may differ from its
+// per-sample formulas (measured again with libmvec's exp and log: 1.7e-12).
 void BlockMath::levelsDb (const double* x, double* y, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         y[i] = levelDb (x[i]);
 }
 
-void BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
+bool BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
 {
+    if (count <= 0)
+        return true;
+
+    // A gate at rest or a compressor that holds still hands over one value for the whole block.
+    const auto first = x[0];
+    bool steady = true;
+    for (int i = 1; i < count; ++i)
+        steady = steady && x[i] == first;
+
+    if (steady)
+    {
+        const auto gain = gainFromDb (first);
+        for (int i = 0; i < count; ++i)
+            y[i] = gain;
+        return first == 0.0;
+    }
+
+    // Runs of one value (a gate landing on its target, a compressor holding) are converted once.
+    auto last = first;
+    auto gain = gainFromDb (first);
     for (int i = 0; i < count; ++i)
-        y[i] = gainFromDb (x[i]);
+    {
+        if (! (x[i] == last))
+        {
+            last = x[i];
+            gain = gainFromDb (last);
+        }
+        y[i] = gain;
+    }
+    return false;
 }
 
 void BlockMath::tanh (const double* x, double* y, int count) const noexcept

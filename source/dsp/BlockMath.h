@@ -22,8 +22,9 @@ struct BlockMath
     /** y = levelDb (x): 20 log10 (max (floor, x)). */
     static void levelsDb (const double* x, double* y, int count) noexcept;
 
-    /** y = gainFromDb (x): exactly 1 at 0 dB, else 10^(x / 20). */
-    static void gainsFromDb (const double* x, double* y, int count) noexcept;
+    /** y = gainFromDb (x): exactly 1 at 0 dB, else 10^(x / 20); a block of one value is converted
+        once. Returns true when every x is 0 dB, so that every y is exactly 1. */
+    static bool gainsFromDb (const double* x, double* y, int count) noexcept;
 
     /** y = tanh (x). */
     void tanh (const double* x, double* y, int count) const noexcept;

@@ -196,48 +196,28 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     if (n < 2)
         std::fill_n (b.x[1].begin(), samples, 0.0);
 
-    // Both channels in one loop, so that their needles' recursions overlap.
     const auto offset = static_cast<size_t> (start);
-    std::array<uint32_t, 2> dryIndex { dry[0].index, dry[1].index };
-    for (size_t i = 0; i < samples; ++i)
-    {
-        for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
-        {
-            const auto x = sanitiseSample (static_cast<double> (channels[ch][offset + i]));
-            b.x[ch][i] = x;
+    if (n == 2)
+        readInput<2> (channels, offset, samples);
+    else
+        readInput<1> (channels, offset, samples);
 
-            auto& ring = dry[ch].ring;
-            b.delayed[ch][i] = ring[dryIndex[ch]];
-            ring[dryIndex[ch]] = x;
-            dryIndex[ch] = (dryIndex[ch] + 1) % kLatency;
-
-            auto& needle = vu[ch];
-            const auto acceleration = 179.56 * (std::abs (x) - needle.position) - 21.708 * needle.velocity;
-            needle.velocity += acceleration * needle.dt;
-            needle.position += needle.velocity * needle.dt;
-            needle.position = flushTiny (needle.position);
-            needle.velocity = flushTiny (needle.velocity);
-        }
-    }
-    dry[0].index = dryIndex[0];
-    dry[1].index = dryIndex[1];
+    for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
+        delayDry (dry[ch], b.x[ch].data(), b.delayed[ch].data(), samples);
 
     // Each stage only needs its own state and this sample's input, so running them one after
-    // another over the block gives what running them sample by sample gives.
-    for (size_t i = 0; i < samples; ++i)
-        b.gain[i] = std::max (std::abs (b.x[0][i]), std::abs (b.x[1][i]));
-    gate.process (b.gain.data(), b.gain.data(), count);
-    for (size_t i = 0; i < samples; ++i)
-    {
-        b.x[0][i] *= b.gain[i];
-        b.x[1][i] *= b.gain[i];
-    }
+    // another over the block gives what running them sample by sample gives. A stage whose
+    // gains are all exactly 1 leaves the signal as it is.
+    if (! gate.process (b.gain.data(), b.gain.data(), count))
+        applyGain (b, samples);
 
-    compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count);
+    if (! compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count))
+        applyGain (b, samples);
+
     for (size_t i = 0; i < samples; ++i)
     {
-        b.x[0][i] *= b.gain[i];
-        b.x[1][i] *= b.gain[i];
+        const auto reduction = b.reduction[i];
+        b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
     }
 
     for (size_t i = 0; i < samples; ++i)
@@ -255,9 +235,6 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
                 band.process (x, n);
         b.x[0][i] = x[0];
         b.x[1][i] = x[1];
-
-        const auto reduction = b.reduction[i];
-        b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
     }
 
     double* wet[2] = { b.x[0].data(), b.x[1].data() };
@@ -265,27 +242,84 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
 
     for (size_t i = 0; i < samples; ++i)
     {
-        const auto m = masterGain.next();
-        const auto mix = bypassMix.next();
+        b.master[i] = masterGain.next();
+        b.mix[i] = bypassMix.next();
+    }
 
-        for (int c = 0; c < n; ++c)
+    for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
+    {
+        auto* out = channels[ch] + start;
+        float peak = peaks[ch];
+        for (size_t i = 0; i < samples; ++i)
         {
-            const auto ch = static_cast<size_t> (c);
-            const auto processed = b.x[ch][i] * m;
+            const auto processed = b.x[ch][i] * b.master[i];
             const auto delayed = b.delayed[ch][i];
-            double out;
-            if (mix <= 0.0)
-                out = processed;
-            else if (mix >= 1.0)
-                out = delayed;
-            else
-                out = processed + (delayed - processed) * mix;
-
-            channels[c][static_cast<size_t> (start) + i] = static_cast<Sample> (out);
-            peaks[ch] = std::max (peaks[ch], std::abs (static_cast<float> (out)));
+            const auto mix = b.mix[i];
+            const auto y = mix <= 0.0 ? processed : (mix >= 1.0 ? delayed : processed + (delayed - processed) * mix);
+            out[i] = static_cast<Sample> (y);
+            peak = std::max (peak, std::abs (static_cast<float> (y)));
         }
+        peaks[ch] = peak;
+    }
 
+    for (size_t i = 0; i < samples; ++i)
         reductionDepth = std::max (reductionDepth, static_cast<float> (b.reduction[i]));
+}
+
+template <size_t Channels, typename Sample>
+void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t count) noexcept
+{
+    auto& b = block;
+
+    // The needles' states in locals, so that the recursions stay in registers; both channels
+    // in one loop, so that they overlap.
+    std::array<double, Channels> position, velocity, dt;
+    for (size_t c = 0; c < Channels; ++c)
+    {
+        position[c] = vu[c].position;
+        velocity[c] = vu[c].velocity;
+        dt[c] = vu[c].dt;
+    }
+
+    for (size_t i = 0; i < count; ++i)
+    {
+        double detector = 0.0;
+        for (size_t c = 0; c < Channels; ++c)
+        {
+            const auto x = sanitiseSample (static_cast<double> (channels[c][offset + i]));
+            b.x[c][i] = x;
+            VuNeedle::step (position[c], velocity[c], std::abs (x), dt[c]);
+            detector = std::max (detector, std::abs (x));
+        }
+        b.gain[i] = detector;
+    }
+
+    for (size_t c = 0; c < Channels; ++c)
+    {
+        vu[c].position = position[c];
+        vu[c].velocity = velocity[c];
+    }
+}
+
+void ChannelStrip::delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept
+{
+    // At most one block of kBlockLength <= kLatency samples, so no value is read after it is written.
+    static_assert (kBlockLength <= kLatency);
+    constexpr auto length = static_cast<size_t> (kLatency);
+    const auto first = std::min (count, length - delay.index);
+    std::copy_n (delay.ring.begin() + delay.index, first, delayed);
+    std::copy_n (x, first, delay.ring.begin() + delay.index);
+    std::copy_n (delay.ring.begin(), count - first, delayed + first);
+    std::copy_n (x + first, count - first, delay.ring.begin());
+    delay.index = static_cast<uint32_t> ((delay.index + count) % length);
+}
+
+void ChannelStrip::applyGain (BlockBuffers& b, size_t count) noexcept
+{
+    for (size_t i = 0; i < count; ++i)
+    {
+        b.x[0][i] *= b.gain[i];
+        b.x[1][i] *= b.gain[i];
     }
 }
 

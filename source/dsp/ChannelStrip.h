@@ -80,6 +80,16 @@ private:
         double dt = 1.0 / 48000.0;
         double position = 0.0;
         double velocity = 0.0;
+
+        /** One sample of the needle's mass-spring model driven by `magnitude`. */
+        static void step (double& position, double& velocity, double magnitude, double dt) noexcept
+        {
+            const auto acceleration = 179.56 * (magnitude - position) - 21.708 * velocity;
+            velocity += acceleration * dt;
+            position += velocity * dt;
+            position = flushTiny (position);
+            velocity = flushTiny (velocity);
+        }
     };
 
     /** One block pass's signals; channel 2 stays silent for a mono strip. */
@@ -89,7 +99,20 @@ private:
         std::array<std::array<double, kBlockLength>, 2> delayed {};
         std::array<double, kBlockLength> gain {};
         std::array<double, kBlockLength> reduction {};
+        std::array<double, kBlockLength> master {};
+        std::array<double, kBlockLength> mix {};
     };
+
+    /** Sanitises `Channels` channels of the host's block into the block buffers, moves the VU
+        needles and fills `gain` with the gate's detector, the larger magnitude of the channels. */
+    template <size_t Channels, typename Sample>
+    void readInput (Sample* const* channels, size_t offset, size_t count) noexcept;
+
+    /** The dry path's delay over one block: `delayed` receives what left the ring. */
+    static void delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept;
+
+    /** Multiplies both channels by the block's gains. */
+    static void applyGain (BlockBuffers& b, size_t count) noexcept;
 
     double sampleRate = 48000.0;
     BlockBuffers block;

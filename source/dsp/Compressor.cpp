@@ -1,5 +1,7 @@
 #include "Compressor.h"
 
+#include <limits>
+
 namespace cvn
 {
 
@@ -55,6 +57,66 @@ void Compressor::setParameters (double thresholdDb, double ratio, double attackM
     releaseCoeff = coefficient (releaseMs);
     // Sustained compression recovers six times slower than the release, at most 4 s.
     slowReleaseCoeff = coefficient (std::min (6.0 * releaseMs, 4000.0));
+}
+
+bool Compressor::process (const double* left, const double* right, double* gains, double* reductions, int count) noexcept
+{
+    if (count <= 0)
+        return true;
+    const auto samples = static_cast<size_t> (count);
+
+    // The recursions run on local copies, so that their states stay in registers.
+    auto peaks = peak;
+    auto meanSquares = meanSquare;
+    for (size_t i = 0; i < samples; ++i)
+    {
+        advanceDetectors (peaks, meanSquares, left[i], right[i]);
+        peakTrace[i] = peaks;
+        meanSquareTrace[i] = meanSquares;
+    }
+    peak = peaks;
+    meanSquare = meanSquares;
+
+    // Every target is zero, whatever the level, at 1:1 (the slope resting at zero) and below the
+    // knee, however far below: a level of minus infinity stands for such a block.
+    auto targetsZero = ! slopeRamp.isGliding() && slopeRamp.value() == 0.0;
+    if (! targetsZero)
+    {
+        for (size_t i = 0; i < samples; ++i)
+            scratch[i] = detectorOf (peakTrace[i], meanSquareTrace[i]);
+
+        if (! thresholdRamp.isGliding() && ! kneeRamp.isGliding())
+        {
+            const auto kneeStart = LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow;
+            targetsZero = true;
+            for (size_t i = 0; i < samples; ++i)
+                targetsZero = targetsZero && std::max (kLevelFloor, scratch[i]) < kneeStart;
+        }
+    }
+
+    const auto steady = ! thresholdRamp.isGliding() && ! slopeRamp.isGliding() && ! kneeRamp.isGliding() && ! makeupRamp.isGliding();
+    if (targetsZero && steady && fastReductionDb == 0.0 && slowReductionDb == 0.0)
+    {
+        // Zero targets meet envelopes at rest: they stay at (positive) zero, and so does the
+        // reduction; the gain is the makeup alone.
+        fastReductionDb = slowReductionDb = 0.0;
+        currentReduction = std::min (0.5 * slowReductionDb, fastReductionDb);
+        std::fill_n (gains, samples, currentReduction + makeupRamp.value());
+        std::fill_n (reductions, samples, currentReduction);
+        return BlockMath::gainsFromDb (gains, gains, count);
+    }
+
+    if (targetsZero)
+        std::fill_n (scratch.begin(), samples, -std::numeric_limits<double>::infinity());
+    else
+        BlockMath::levelsDb (scratch.data(), scratch.data(), count);
+
+    for (size_t i = 0; i < samples; ++i)
+    {
+        gains[i] = gainStep (scratch[i]);
+        reductions[i] = currentReduction;
+    }
+    return BlockMath::gainsFromDb (gains, gains, count);
 }
 
 } // namespace cvn

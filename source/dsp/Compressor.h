@@ -30,24 +30,11 @@ public:
     }
 
     /** `count` calls of `process` (at most `kBlockLength`) in passes: the serial recursions alone,
-        the conversions to and from dB over the whole block; the same results, bit for bit. `reductions` receives what
-        `reduction` would return after each call. */
-    void process (const double* left, const double* right, double* gains, double* reductions, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            scratch[static_cast<size_t> (i)] = detectorStep (left[i], right[i]);
+        the detector and the conversions to and from dB over the whole block; the same results, bit
+        for bit. `reductions` receives what `reduction` would return after each call. Returns true
+        when every gain is exactly 1. */
+    bool process (const double* left, const double* right, double* gains, double* reductions, int count) noexcept;
 
-        // At 1:1 the level only ever meets a zero slope, and every target is zero whatever it
-        // is, so the conversion is skipped while the slope rests at zero.
-        if (slopeRamp.isGliding() || slopeRamp.value() != 0.0)
-            BlockMath::levelsDb (scratch.data(), scratch.data(), count);
-        for (int i = 0; i < count; ++i)
-        {
-            gains[i] = gainStep (scratch[static_cast<size_t> (i)]);
-            reductions[i] = currentReduction;
-        }
-        BlockMath::gainsFromDb (gains, gains, count);
-    }
 
     /** Gain reduction applied by the last call, in dB (zero or negative). */
     double reduction() const noexcept { return currentReduction; }
@@ -60,17 +47,29 @@ private:
     /** The linked detector: half peak, half RMS, the louder channel driving both. */
     double detectorStep (double left, double right) noexcept
     {
-        const double in[2] { left, right };
-        double detector = 0.0;
+        advanceDetectors (peak, meanSquare, left, right);
+        return detectorOf (peak, meanSquare);
+    }
 
+    /** The two channels' peak and mean-square recursions, one sample on. */
+    void advanceDetectors (std::array<double, 2>& peaks, std::array<double, 2>& meanSquares, double left, double right) const noexcept
+    {
+        const double in[2] { left, right };
         for (size_t c = 0; c < 2; ++c)
         {
             const auto x = in[c];
             const auto square = x * x;
-            peak[c] = flushTiny (std::max (peakDecay * peak[c], std::abs (x)));
-            meanSquare[c] = flushTiny (rmsCoeff * (meanSquare[c] - square) + square);
-            detector = std::max (detector, 0.5 * peak[c] + 0.5 * std::sqrt (std::max (meanSquare[c], 0.0)));
+            peaks[c] = flushTiny (std::max (peakDecay * peaks[c], std::abs (x)));
+            meanSquares[c] = flushTiny (rmsCoeff * (meanSquares[c] - square) + square);
         }
+    }
+
+    template <typename Pair>
+    static double detectorOf (const Pair& peaks, const Pair& meanSquares) noexcept
+    {
+        double detector = 0.0;
+        for (size_t c = 0; c < 2; ++c)
+            detector = std::max (detector, 0.5 * peaks[c] + 0.5 * std::sqrt (std::max (meanSquares[c], 0.0)));
         return detector;
     }
 
@@ -106,6 +105,7 @@ private:
     }
 
     std::array<double, kBlockLength> scratch {};
+    std::array<std::array<double, 2>, kBlockLength> peakTrace {}, meanSquareTrace {};
     LinearRamp thresholdRamp;
     LinearRamp slopeRamp; // 1 - 1/ratio
     LinearRamp kneeRamp;  // full knee width, dB

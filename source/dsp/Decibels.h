@@ -21,4 +21,20 @@ inline double levelDb (double magnitude) noexcept
     return 20.0 * std::log10 (std::max (kLevelFloor, magnitude));
 }
 
+/** Magnitudes whose `levelDb` is surely below `db` (under `surelyBelow`) or surely at or above it
+    (from `surelyAtOrAbove` up); only between the two must the level itself be converted to tell.
+    The margin, 1e-9 relative (about 9e-9 dB), dwarfs the few ulp by which log10 and pow err. */
+struct LevelBand
+{
+    double surelyBelow = 0.0;
+    double surelyAtOrAbove = 0.0;
+
+    static LevelBand around (double db) noexcept
+    {
+        constexpr double margin = 1e-9;
+        const auto magnitude = std::pow (10.0, db / 20.0);
+        return { magnitude * (1.0 - margin), magnitude * (1.0 + margin) };
+    }
+};
+
 } // namespace cvn

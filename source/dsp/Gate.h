@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace cvn
 {
@@ -29,16 +30,10 @@ public:
     }
 
     /** `count` calls of `process` (at most `kBlockLength`) in passes: the serial recursions alone,
-        the conversions to and from dB over the whole block; the same results, bit for bit. */
-    void process (const double* detector, double* gains, int count) noexcept
-    {
-        for (int i = 0; i < count; ++i)
-            scratch[static_cast<size_t> (i)] = envelopeStep (detector[i]);
-        BlockMath::levelsDb (scratch.data(), scratch.data(), count);
-        for (int i = 0; i < count; ++i)
-            gains[i] = gainStep (scratch[static_cast<size_t> (i)]);
-        BlockMath::gainsFromDb (gains, gains, count);
-    }
+        the conversions from dB over the whole block; the same results, bit for bit. Returns true
+        when every gain is exactly 1. */
+    bool process (const double* detector, double* gains, int count) noexcept;
+
 
     bool isOpen() const noexcept { return open; }
 
@@ -57,21 +52,15 @@ private:
     double gainStep (double level) noexcept
     {
         const auto threshold = thresholdRamp.next();
-        const auto range = rangeRamp.next();
+        return gainStep (level >= threshold, level < threshold - kHysteresisDb);
+    }
 
-        if (level >= threshold)
-        {
-            open = true;
-            holdCounter = holdLength;
-        }
-        else if (level < threshold - 4.0)
-        {
-            // Only samples below the hysteresis band count down the hold.
-            if (holdCounter > 0)
-                --holdCounter;
-            else
-                open = false;
-        }
+    /** The same, with the level's place against the threshold already known: at or above it,
+        or below the hysteresis band under it. */
+    double gainStep (bool atOrAbove, bool belowHysteresis) noexcept
+    {
+        const auto range = rangeRamp.next();
+        decide (atOrAbove, belowHysteresis);
 
         const auto target = open ? 0.0 : -range;
         const auto coeff = target <= gainDb ? releaseCoeff : attackCoeff;
@@ -84,6 +73,36 @@ private:
         return gainDb;
     }
 
+    /** The open/closed decision and the hold. */
+    void decide (bool atOrAbove, bool belowHysteresis) noexcept
+    {
+        if (atOrAbove)
+        {
+            open = true;
+            holdCounter = holdLength;
+        }
+        else if (belowHysteresis)
+        {
+            // Only samples below the hysteresis band count down the hold.
+            if (holdCounter > 0)
+                --holdCounter;
+            else
+                open = false;
+        }
+    }
+
+    static constexpr double kHysteresisDb = 4.0;
+
+    /** Envelope magnitudes that are surely at or above, or surely below, the threshold and the
+        hysteresis band's bottom, so that a steady threshold needs no conversion to dB except
+        within a hair of either. */
+    struct LinearBounds
+    {
+        double threshold = std::numeric_limits<double>::quiet_NaN();
+        LevelBand open, close;
+    };
+
+    LinearBounds bounds;
     LinearRamp rangeRamp;
     LinearRamp thresholdRamp;
     double sampleRate = 48000.0;

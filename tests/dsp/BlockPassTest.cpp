@@ -1,5 +1,6 @@
 // The dynamics stages in block passes against their per-sample formulas, bit for bit, over
-// bursts, bad input and silence; and the vector tanh against the library's.
+// bursts, bad input, levels hovering at the thresholds and silence, at several rates and block
+// lengths, with settings gliding; and the vector tanh against the library's.
 
 #include "Agreement.h"
 #include "BlockMath.h"
@@ -9,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <iterator>
+#include <limits>
 #include <vector>
 
 namespace cvn
@@ -29,8 +32,23 @@ namespace
         return x;
     }
 
-    /** Block lengths that do not divide the signal, so partial passes are tried too. */
-    constexpr int kBlock = 61;
+    /** Magnitudes at, and a few ulp to either side of, `db` and the dB values 4 below it (the gate's
+        hysteresis) and half a knee below it, each held long enough for the detectors to settle on it. */
+    double hoveringAround (double db, double kneeDb, size_t i)
+    {
+        const auto step = i / 800;
+        const double offsets[] { 0.0, -4.0, -kneeDb / 2.0 };
+        const auto magnitude = std::pow (10.0, (db + offsets[step % 3]) / 20.0);
+        const auto ulps = static_cast<double> (static_cast<int> ((step / 3) % 9) - 4);
+        return magnitude * (1.0 + ulps * std::numeric_limits<double>::epsilon());
+    }
+
+    /** Block lengths from one sample to a whole pass, most not dividing the signal. */
+    constexpr int kBlockLengths[] { 1, 7, 61, kBlockLength };
+    constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
+
+    /** Bit for bit, NaN matching NaN. */
+    bool same (double expected, double actual) { return expected == actual || (std::isnan (expected) && std::isnan (actual)); }
 } // namespace
 
 TEST (BlockPasses, GateAgreesWithItsPerSampleFormulas)
@@ -39,33 +57,52 @@ TEST (BlockPasses, GateAgreesWithItsPerSampleFormulas)
     {
         double threshold, range, attack, release;
     };
-    for (const auto& s : { Settings { -30.0, 40.0, 1.0, 150.0 }, Settings { -60.0, 60.0, 0.1, 10.0 }, Settings { 0.0, 20.0, 100.0, 2000.0 } })
-        for (const auto& signal : test::hardSignals())
-            {
-                const auto left = channel (signal, 0), right = channel (signal, 1);
-                Gate reference, gate;
-                for (auto* g : { &reference, &gate })
-                {
-                    g->prepare (48000.0);
-                    g->setParameters (s.threshold, s.range, s.attack, s.release);
-                }
+    const Settings settings[] { { -30.0, 40.0, 1.0, 150.0 }, { -60.0, 60.0, 0.1, 10.0 }, { 0.0, 20.0, 100.0, 2000.0 }, { -40.0, 0.0, 1.0, 150.0 } };
 
-                std::vector<double> detector (kBlock), gains (kBlock);
-                for (size_t start = 0; start < left.size(); start += kBlock)
-                {
-                    const auto count = static_cast<int> (std::min<size_t> (kBlock, left.size() - start));
-                    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-                        detector[i] = std::max (std::abs (left[start + i]), std::abs (right[start + i]));
-                    gate.process (detector.data(), gains.data(), count);
+    auto signals = test::hardSignals();
+    signals.push_back ({ "hovering at the thresholds", [] (size_t i, int) { return hoveringAround (-30.0, 0.0, i); } });
 
-                    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    for (const auto fs : kRates)
+        for (const auto blockLength : kBlockLengths)
+            for (size_t setting = 0; setting < std::size (settings); ++setting)
+                for (const auto& signal : signals)
+                {
+                    const auto left = channel (signal, 0), right = channel (signal, 1);
+                    Gate reference, gate;
+                    for (auto* g : { &reference, &gate })
                     {
-                        ASSERT_EQ (gains[i], reference.process (detector[i])) << signal.name << " at " << start + i;
+                        g->prepare (fs);
+                        g->setParameters (settings[setting].threshold, settings[setting].range, settings[setting].attack, settings[setting].release);
                     }
-                    ASSERT_EQ (gate.isOpen(), reference.isOpen()) << signal.name << " at " << start;
+
+                    std::vector<double> detector (static_cast<size_t> (blockLength)), gains (detector.size());
+                    for (size_t start = 0; start < left.size(); start += static_cast<size_t> (blockLength))
+                    {
+                        // Every 10000 samples the next settings glide in, so both a gliding and a steady threshold are met.
+                        if (start % 10000 < static_cast<size_t> (blockLength))
+                        {
+                            const auto& s = settings[(setting + start / 10000) % std::size (settings)];
+                            for (auto* g : { &reference, &gate })
+                                g->setParameters (s.threshold, s.range, s.attack, s.release);
+                        }
+
+                        const auto count = static_cast<int> (std::min (static_cast<size_t> (blockLength), left.size() - start));
+                        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                            detector[i] = std::max (std::abs (left[start + i]), std::abs (right[start + i]));
+                        const auto unity = gate.process (detector.data(), gains.data(), count);
+
+                        bool allOne = true;
+                        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                        {
+                            const auto expected = reference.process (detector[i]);
+                            ASSERT_TRUE (same (expected, gains[i])) << signal.name << " at " << fs << ", " << start + i << ": " << expected << " vs " << gains[i];
+                            allOne = allOne && gains[i] == 1.0;
+                        }
+                        ASSERT_EQ (gate.isOpen(), reference.isOpen()) << signal.name << " at " << start;
+                        ASSERT_TRUE (allOne || ! unity) << signal.name << " at " << start;
+                    }
+                    EXPECT_EQ (gate.gain(), reference.gain()) << signal.name;
                 }
-                EXPECT_EQ (gate.gain(), reference.gain()) << signal.name;
-            }
 }
 
 TEST (BlockPasses, CompressorAgreesWithItsPerSampleFormulas)
@@ -74,34 +111,53 @@ TEST (BlockPasses, CompressorAgreesWithItsPerSampleFormulas)
     {
         double threshold, ratio, attack, release, knee, makeup;
     };
-    for (const auto& s : { Settings { -24.0, 4.0, 10.0, 150.0, 6.0, 6.0 }, Settings { -60.0, 10.0, 0.1, 10.0, 0.0, 0.0 },
-                           Settings { -6.0, 2.0, 100.0, 2000.0, 12.0, 24.0 }, Settings { -24.0, 1.0, 10.0, 150.0, 6.0, 6.0 },
-                           Settings { -30.0, 1.0, 1.0, 50.0, 0.0, 0.0 } })
-        for (const auto& signal : test::hardSignals())
-            {
-                const auto left = channel (signal, 0), right = channel (signal, 1);
-                Compressor reference, compressor;
-                for (auto* c : { &reference, &compressor })
-                {
-                    c->prepare (48000.0);
-                    c->setParameters (s.threshold, s.ratio, s.attack, s.release, s.knee, s.makeup);
-                }
+    const Settings settings[] { { -24.0, 4.0, 10.0, 150.0, 6.0, 6.0 }, { -60.0, 10.0, 0.1, 10.0, 0.0, 0.0 },
+                                { -6.0, 2.0, 100.0, 2000.0, 12.0, 24.0 }, { -24.0, 1.0, 10.0, 150.0, 6.0, 6.0 },
+                                { -30.0, 1.0, 1.0, 50.0, 0.0, 0.0 } };
 
-                std::vector<double> gains (kBlock), reductions (kBlock);
-                for (size_t start = 0; start < left.size(); start += kBlock)
-                {
-                    const auto count = static_cast<int> (std::min<size_t> (kBlock, left.size() - start));
-                    compressor.process (left.data() + start, right.data() + start, gains.data(), reductions.data(), count);
+    auto signals = test::hardSignals();
+    signals.push_back ({ "hovering at the knee", [] (size_t i, int) { return hoveringAround (-24.0, 6.0, i); } });
+    signals.push_back ({ "hovering at a hard knee", [] (size_t i, int) { return hoveringAround (-60.0, 0.0, i); } });
 
-                    for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+    for (const auto fs : kRates)
+        for (const auto blockLength : kBlockLengths)
+            for (size_t setting = 0; setting < std::size (settings); ++setting)
+                for (const auto& signal : signals)
+                {
+                    const auto left = channel (signal, 0), right = channel (signal, 1);
+                    Compressor reference, compressor;
+                    for (auto* c : { &reference, &compressor })
                     {
-                        const auto expected = reference.process (left[start + i], right[start + i]);
-                        ASSERT_EQ (gains[i], expected) << signal.name << " at " << start + i;
-                        ASSERT_EQ (reductions[i], reference.reduction()) << signal.name << " at " << start + i;
+                        c->prepare (fs);
+                        const auto& s = settings[setting];
+                        c->setParameters (s.threshold, s.ratio, s.attack, s.release, s.knee, s.makeup);
                     }
+
+                    std::vector<double> gains (static_cast<size_t> (blockLength)), reductions (gains.size());
+                    for (size_t start = 0; start < left.size(); start += static_cast<size_t> (blockLength))
+                    {
+                        if (start % 10000 < static_cast<size_t> (blockLength))
+                        {
+                            const auto& s = settings[(setting + start / 10000) % std::size (settings)];
+                            for (auto* c : { &reference, &compressor })
+                                c->setParameters (s.threshold, s.ratio, s.attack, s.release, s.knee, s.makeup);
+                        }
+
+                        const auto count = static_cast<int> (std::min (static_cast<size_t> (blockLength), left.size() - start));
+                        const auto unity = compressor.process (left.data() + start, right.data() + start, gains.data(), reductions.data(), count);
+
+                        bool allOne = true;
+                        for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                        {
+                            const auto expected = reference.process (left[start + i], right[start + i]);
+                            ASSERT_TRUE (same (expected, gains[i])) << signal.name << " at " << fs << ", " << start + i << ": " << expected << " vs " << gains[i];
+                            ASSERT_TRUE (same (reference.reduction(), reductions[i])) << signal.name << " at " << start + i;
+                            allOne = allOne && gains[i] == 1.0;
+                        }
+                        ASSERT_TRUE (allOne || ! unity) << signal.name << " at " << start;
+                    }
+                    EXPECT_EQ (reference.slowReduction(), compressor.slowReduction()) << signal.name;
                 }
-                EXPECT_EQ (compressor.slowReduction(), reference.slowReduction()) << signal.name;
-            }
 }
 
 TEST (BlockPasses, TheVectorPathIsChosenWhereverTheCpuHasIt)
