@@ -240,26 +240,32 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     double* wet[2] = { b.x[0].data(), b.x[1].data() };
     colour.process (wet, n, b.reduction.data(), count);
 
-    for (size_t i = 0; i < samples; ++i)
-    {
-        b.master[i] = masterGain.next();
-        b.mix[i] = bypassMix.next();
-    }
+    const auto processedOnly = ! bypassMix.isGliding() && bypassMix.value() <= 0.0;
+    masterGain.next (b.master.data(), samples);
+    bypassMix.next (b.mix.data(), samples);
 
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
     {
-        auto* out = channels[ch] + start;
-        float peak = peaks[ch];
-        for (size_t i = 0; i < samples; ++i)
+        const auto& x = b.x[ch];
+        const auto& delayed = b.delayed[ch];
+        auto output = [&, out = channels[ch] + start] (auto mixed)
         {
-            const auto processed = b.x[ch][i] * b.master[i];
-            const auto delayed = b.delayed[ch][i];
-            const auto mix = b.mix[i];
-            const auto y = mix <= 0.0 ? processed : (mix >= 1.0 ? delayed : processed + (delayed - processed) * mix);
-            out[i] = static_cast<Sample> (y);
-            peak = std::max (peak, std::abs (static_cast<float> (y)));
-        }
-        peaks[ch] = peak;
+            float peak = peaks[ch];
+            for (size_t i = 0; i < samples; ++i)
+            {
+                const auto y = mixed (x[i] * b.master[i], delayed[i], b.mix[i]);
+                out[i] = static_cast<Sample> (y);
+                peak = std::max (peak, std::abs (static_cast<float> (y)));
+            }
+            peaks[ch] = peak;
+        };
+
+        // Without bypass, as nearly always, the loop is free of the crossfade's branches.
+        if (processedOnly)
+            output ([] (double processed, double, double) { return processed; });
+        else
+            output ([] (double processed, double dryValue, double mix)
+                    { return mix <= 0.0 ? processed : (mix >= 1.0 ? dryValue : processed + (dryValue - processed) * mix); });
     }
 
     for (size_t i = 0; i < samples; ++i)

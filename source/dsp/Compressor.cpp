@@ -65,37 +65,37 @@ bool Compressor::process (const double* left, const double* right, double* gains
         return true;
     const auto samples = static_cast<size_t> (count);
 
+    // Every target is zero, whatever the level, at 1:1 (the slope resting at zero) and below the
+    // knee, however far below: a level of minus infinity stands for such a block.
+    const auto steadyCurve = ! thresholdRamp.isGliding() && ! kneeRamp.isGliding();
+    const auto levelNeeded = slopeRamp.isGliding() || slopeRamp.value() != 0.0;
+
     // The recursions run on local copies, so that their states stay in registers.
     auto peaks = peak;
     auto meanSquares = meanSquare;
-    for (size_t i = 0; i < samples; ++i)
+    auto loudest = 0.0;
+    if (levelNeeded)
     {
-        advanceDetectors (peaks, meanSquares, left[i], right[i]);
-        peakTrace[i] = peaks;
-        meanSquareTrace[i] = meanSquares;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            advanceDetectors (peaks, meanSquares, left[i], right[i]);
+            scratch[i] = detectorOf (peaks, meanSquares);
+            loudest = std::max (loudest, scratch[i]);
+        }
+    }
+    else
+    {
+        for (size_t i = 0; i < samples; ++i)
+            advanceDetectors (peaks, meanSquares, left[i], right[i]);
     }
     peak = peaks;
     meanSquare = meanSquares;
 
-    // Every target is zero, whatever the level, at 1:1 (the slope resting at zero) and below the
-    // knee, however far below: a level of minus infinity stands for such a block.
-    auto targetsZero = ! slopeRamp.isGliding() && slopeRamp.value() == 0.0;
-    if (! targetsZero)
-    {
-        for (size_t i = 0; i < samples; ++i)
-            scratch[i] = detectorOf (peakTrace[i], meanSquareTrace[i]);
+    auto targetsZero = ! levelNeeded;
+    if (levelNeeded && steadyCurve)
+        targetsZero = std::max (kLevelFloor, loudest) < LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow;
 
-        if (! thresholdRamp.isGliding() && ! kneeRamp.isGliding())
-        {
-            const auto kneeStart = LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow;
-            targetsZero = true;
-            for (size_t i = 0; i < samples; ++i)
-                targetsZero = targetsZero && std::max (kLevelFloor, scratch[i]) < kneeStart;
-        }
-    }
-
-    const auto steady = ! thresholdRamp.isGliding() && ! slopeRamp.isGliding() && ! kneeRamp.isGliding() && ! makeupRamp.isGliding();
-    if (targetsZero && steady && fastReductionDb == 0.0 && slowReductionDb == 0.0)
+    if (targetsZero && steadyCurve && ! slopeRamp.isGliding() && ! makeupRamp.isGliding() && fastReductionDb == 0.0 && slowReductionDb == 0.0)
     {
         // Zero targets meet envelopes at rest: they stay at (positive) zero, and so does the
         // reduction; the gain is the makeup alone.

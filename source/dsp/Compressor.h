@@ -105,7 +105,6 @@ private:
     }
 
     std::array<double, kBlockLength> scratch {};
-    std::array<std::array<double, 2>, kBlockLength> peakTrace {}, meanSquareTrace {};
     LinearRamp thresholdRamp;
     LinearRamp slopeRamp; // 1 - 1/ratio
     LinearRamp kneeRamp;  // full knee width, dB

@@ -43,55 +43,53 @@ void Gate::setParameters (double thresholdDb, double rangeDb, double attackMs, d
 
 bool Gate::process (const double* detector, double* gains, int count) noexcept
 {
-    for (int i = 0; i < count; ++i)
-        scratch[static_cast<size_t> (i)] = envelopeStep (detector[i]);
-
     if (thresholdRamp.isGliding())
     {
         // The decision must be exactly the per-sample one, so the levels take the scalar conversion.
         for (int i = 0; i < count; ++i)
-            gains[i] = gainStep (levelDb (scratch[static_cast<size_t> (i)]));
+            gains[i] = gainStep (levelDb (envelopeStep (detector[i])));
+        return BlockMath::gainsFromDb (gains, gains, count);
     }
-    else
+
+    // A steady threshold: the decision compares magnitudes, and converts to dB only within a
+    // hair of the threshold or of the hysteresis band's bottom, so it is the same decision.
+    const auto threshold = thresholdRamp.value();
+    if (! (bounds.threshold == threshold))
+        bounds = { threshold, LevelBand::around (threshold), LevelBand::around (threshold - kHysteresisDb) };
+
+    // With no range the gain in dB only ever lands on a zero target, open or closed, so every
+    // gain is 1 and only the decision runs.
+    const auto unity = ! rangeRamp.isGliding() && rangeRamp.value() == 0.0 && gainDb == 0.0;
+
+    // The envelope in a local, so that its recursion stays in a register.
+    auto envelopeNow = envelope;
+    for (int i = 0; i < count; ++i)
     {
-        // A steady threshold: the decision compares magnitudes, and converts to dB only within
-        // a hair of the threshold or of the hysteresis band's bottom, so it is the same decision.
-        const auto threshold = thresholdRamp.value();
-        if (! (bounds.threshold == threshold))
-            bounds = { threshold, LevelBand::around (threshold), LevelBand::around (threshold - kHysteresisDb) };
+        envelopeNow = nextEnvelope (envelopeNow, detector[i]);
+        const auto magnitude = std::max (kLevelFloor, envelopeNow);
+        bool atOrAbove = magnitude >= bounds.open.surelyAtOrAbove;
+        bool below = magnitude < bounds.close.surelyBelow;
 
-        // With no range the gain in dB only ever lands on a zero target, open or closed, so
-        // every gain is 1 and only the decision runs.
-        const auto unity = ! rangeRamp.isGliding() && rangeRamp.value() == 0.0 && gainDb == 0.0;
-
-        for (int i = 0; i < count; ++i)
+        if (! atOrAbove && ! below && ! (magnitude < bounds.open.surelyBelow && magnitude >= bounds.close.surelyAtOrAbove))
         {
-            const auto envelopeNow = scratch[static_cast<size_t> (i)];
-            const auto magnitude = std::max (kLevelFloor, envelopeNow);
-            bool atOrAbove = magnitude >= bounds.open.surelyAtOrAbove;
-            bool below = magnitude < bounds.close.surelyBelow;
-
-            if (! atOrAbove && ! below && ! (magnitude < bounds.open.surelyBelow && magnitude >= bounds.close.surelyAtOrAbove))
-            {
-                const auto level = levelDb (envelopeNow);
-                atOrAbove = level >= threshold;
-                below = level < threshold - kHysteresisDb;
-            }
-
-            if (unity)
-                decide (atOrAbove, below);
-            else
-                gains[i] = gainStep (atOrAbove, below);
+            const auto level = levelDb (envelopeNow);
+            atOrAbove = level >= threshold;
+            below = level < threshold - kHysteresisDb;
         }
 
         if (unity)
-        {
-            gainDb = open ? 0.0 : -rangeRamp.value();
-            std::fill_n (gains, count, 1.0);
-            return true;
-        }
+            decide (atOrAbove, below);
+        else
+            gains[i] = gainStep (atOrAbove, below);
     }
+    envelope = envelopeNow;
 
+    if (unity)
+    {
+        gainDb = open ? 0.0 : -rangeRamp.value();
+        std::fill_n (gains, count, 1.0);
+        return true;
+    }
     return BlockMath::gainsFromDb (gains, gains, count);
 }
 

@@ -44,8 +44,13 @@ private:
     /** Instant rise, 10 ms fall: a single peak is enough to open. */
     double envelopeStep (double detector) noexcept
     {
-        envelope = flushTiny (std::max (envelope * envelopeDecay, detector));
+        envelope = nextEnvelope (envelope, detector);
         return envelope;
+    }
+
+    double nextEnvelope (double previous, double detector) const noexcept
+    {
+        return flushTiny (std::max (previous * envelopeDecay, detector));
     }
 
     /** The open/closed decision and the smoothed gain in dB, from the envelope's level. */
@@ -106,7 +111,6 @@ private:
     LinearRamp rangeRamp;
     LinearRamp thresholdRamp;
     double sampleRate = 48000.0;
-    std::array<double, kBlockLength> scratch {};
     double envelope = 0.0;
     double gainDb = 0.0;
     double envelopeDecay = 0.0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace cvn
@@ -61,6 +62,16 @@ public:
                 current = target;
         }
         return current;
+    }
+
+    /** `count` calls of `next`, their values into `values`. */
+    void next (double* values, size_t count) noexcept
+    {
+        size_t i = 0;
+        for (; i < count && remaining > 0; ++i)
+            values[i] = next();
+        for (; i < count; ++i)
+            values[i] = current;
     }
 
     double value() const noexcept { return current; }
