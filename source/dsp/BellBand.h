@@ -13,7 +13,9 @@
 namespace cvn
 {
 
-/** One bell band of the strip: glided settings, the current design and the filter state of two channels. */
+/** One bell band of the strip: glided settings, the current design and the filter state of two
+    channels, filtered one sample at a time. The strip runs its four bands in `BellBank`, which
+    keeps the settings and designs here and must compute what these per-sample steps compute. */
 struct BellBand
 {
     LinearRamp logFrequency; // ln(Hz)
@@ -66,25 +68,40 @@ struct BellBand
         logQ.next();
     }
 
-    /** Redesigns when the glided values changed since the last design. */
-    void update (double sampleRate) noexcept
+    /** Advances `samples` samples at once, exactly as that many calls of `advance` would. */
+    void advanceBy (int samples) noexcept
     {
-        const auto f = logFrequency.value();
-        const auto g = gain.value();
-        const auto q = logQ.value();
+        for (auto* ramp : { &logFrequency, &gain, &logQ })
+            if (ramp->isGliding())
+                for (int i = 0; i < samples; ++i)
+                    ramp->next();
+    }
 
-        if (f == designedLogFrequency && g == designedGain && q == designedLogQ)
-            return;
+    /** Whether the glided values changed since the last design. */
+    bool moved() const noexcept
+    {
+        return logFrequency.value() != designedLogFrequency || gain.value() != designedGain || logQ.value() != designedLogQ;
+    }
 
-        designedLogFrequency = f;
-        designedGain = g;
-        designedLogQ = q;
-        active = g != 0.0;
-        coeffs = matchedBell (std::exp (f), g, std::exp (q), sampleRate);
+    /** Takes `designed` as the design of the current glided values. */
+    void takeDesign (const BiquadCoeffs& designed) noexcept
+    {
+        designedLogFrequency = logFrequency.value();
+        designedGain = gain.value();
+        designedLogQ = logQ.value();
+        active = designedGain != 0.0;
+        coeffs = designed;
 
         // A band that glided to 0 dB is skipped from now on, so it must not resume with stale state.
         if (! active)
             state = {};
+    }
+
+    /** Redesigns when the glided values changed since the last design. */
+    void update (double sampleRate) noexcept
+    {
+        if (moved())
+            takeDesign (matchedBell (std::exp (logFrequency.value()), gain.value(), std::exp (logQ.value()), sampleRate));
     }
 
     /** Filters one sample of each channel in place; only call for an active band. */

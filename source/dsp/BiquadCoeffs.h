@@ -23,24 +23,35 @@ typedef double DoublePair __attribute__ ((vector_size (16)));
 
 /** |v| below `limit`, for one value or per lane. */
 inline bool below (double v, double limit) noexcept { return std::abs (v) < limit; }
-inline auto below (DoublePair v, double limit) noexcept { return (v < limit) & (v > -limit); }
+template <typename Vector>
+inline auto below (Vector v, double limit) noexcept -> decltype ((v < limit) & (v > -limit))
+{
+    return (v < limit) & (v > -limit);
+}
 
 /** One transposed direct form II step over the states `z1`, `z2`, returning the output; for one
-    signal (double) or two (DoublePair).
+    signal (double) or several side by side (a vector), with one section for all (double
+    coefficients) or one per lane (vector coefficients).
 
     The states are flushed to zero together: flushing one alone drops its term from the
     recursion, and a section with real poles close to z = 1 (a deep low cut) is pushed back up
     by that, cycling just above the threshold forever, so silence would never reach exact zeros. */
-template <typename T>
-inline T filterStep (const BiquadCoeffs& c, T& z1, T& z2, T x) noexcept
+template <typename C, typename T>
+inline T filterStep (C b0, C b1, C b2, C a1, C a2, T& z1, T& z2, T x) noexcept
 {
-    const T y = c.b0 * x + z1;
-    const T n1 = c.b1 * x - c.a1 * y + z2;
-    const T n2 = c.b2 * x - c.a2 * y;
+    const T y = b0 * x + z1;
+    const T n1 = b1 * x - a1 * y + z2;
+    const T n2 = b2 * x - a2 * y;
     const auto rest = below (n1, 1e-25) & below (n2, 1e-25);
     z1 = rest ? T {} : n1;
     z2 = rest ? T {} : n2;
     return y;
+}
+
+template <typename T>
+inline T filterStep (const BiquadCoeffs& c, T& z1, T& z2, T x) noexcept
+{
+    return filterStep (c.b0, c.b1, c.b2, c.a1, c.a2, z1, z2, x);
 }
 
 /** `filterStep` over the two states `z` of one signal. */

@@ -57,8 +57,7 @@ void ChannelStrip::prepare (double newSampleRate) noexcept
     compressor.prepare (fs);
     colour.prepare (fs);
 
-    for (auto& band : bands)
-        band.setLength (rampLength (fs, 30.0));
+    eq.prepare (fs, rampLength (fs, 30.0));
 
     for (auto& needle : vu)
         needle.dt = 1.0 / fs;
@@ -75,14 +74,12 @@ void ChannelStrip::reset() noexcept
     compressor.reset();
     colour.reset();
 
-    for (auto& band : bands)
-        band.reset();
+    eq.reset();
 
     dry = {};
     for (auto& needle : vu)
         needle.position = needle.velocity = 0.0;
 
-    eqUpdateCounter = 0;
     initialised = false;
 
     inputVuDb.exchange (-60.0f);
@@ -127,15 +124,15 @@ void ChannelStrip::setTargets (const Parameters& p) noexcept
         bypassMix.setTarget (mix);
     }
 
-    for (size_t b = 0; b < bands.size(); ++b)
+    std::array<EqBand, 4> eqBands;
+    for (size_t b = 0; b < eqBands.size(); ++b)
     {
         const auto& band = p.eq[b];
         const auto first = kFirstEqParameter + 3 * b;
-        bands[b].setTargets ({ sanitise (band.frequency, kParameters[first].engine),
-                               sanitise (band.gain, kParameters[first + 1].engine),
-                               sanitise (band.q, kParameters[first + 2].engine) },
-                             ! initialised);
+        eqBands[b] = { sanitise (band.frequency, kParameters[first].engine), sanitise (band.gain, kParameters[first + 1].engine),
+                       sanitise (band.q, kParameters[first + 2].engine) };
     }
+    eq.setTargets (eqBands, ! initialised);
 
     initialised = true;
 }
@@ -152,8 +149,7 @@ void ChannelStrip::process (double* const* channels, int numChannels, int numSam
 
 void ChannelStrip::updateEq() noexcept
 {
-    for (auto& band : bands)
-        band.update (sampleRate);
+    eq.redesign();
 }
 
 double ChannelStrip::eqMagnitude (const std::array<EqBand, 4>& eq, double frequency, double fs) noexcept
@@ -220,22 +216,8 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
     }
 
-    for (size_t i = 0; i < samples; ++i)
-    {
-        for (auto& band : bands)
-            band.advance();
-
-        if (eqUpdateCounter == 0)
-            updateEq();
-        eqUpdateCounter = (eqUpdateCounter + 1) % 16;
-
-        double x[2] = { b.x[0][i], b.x[1][i] };
-        for (auto& band : bands)
-            if (band.active)
-                band.process (x, n);
-        b.x[0][i] = x[0];
-        b.x[1][i] = x[1];
-    }
+    // A mono strip's second channel is silence, which the bands leave exact zeros.
+    eq.process (b.x[0].data(), b.x[1].data(), count);
 
     double* wet[2] = { b.x[0].data(), b.x[1].data() };
     colour.process (wet, n, b.reduction.data(), count);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BellBand.h"
+#include "BellBank.h"
 #include "BlockMath.h"
 #include "ColourStage.h"
 #include "Compressor.h"
@@ -57,7 +57,11 @@ public:
 
     /** Chooses the vector paths where the CPU has them (the default) or the baseline paths,
         which compute the per-sample formulas exactly. Either agrees with the other to rounding. */
-    void setVectorised (bool shouldUseVectorPaths) noexcept { colour.setVectorised (shouldUseVectorPaths); }
+    void setVectorised (bool shouldUseVectorPaths) noexcept
+    {
+        colour.setVectorised (shouldUseVectorPaths);
+        eq.setVectorised (shouldUseVectorPaths);
+    }
 
 private:
     template <typename Sample>
@@ -118,13 +122,12 @@ private:
     BlockBuffers block;
     Gate gate;
     Compressor compressor;
-    std::array<BellBand, 4> bands {};
+    BellBank eq;
     ColourStage colour;
     std::array<DryDelay, 2> dry {};
     std::array<VuNeedle, 2> vu {};
     LinearRamp masterGain;
     LinearRamp bypassMix; // 0 = processed, 1 = dry
-    uint32_t eqUpdateCounter = 0;
     bool initialised = false;
 };
 

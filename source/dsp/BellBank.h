@@ -1,0 +1,55 @@
+#pragma once
+
+#include "BellBand.h"
+#include "BellBankLanes.h"
+#include "Parameters.h"
+
+#include <array>
+#include <cstdint>
+
+namespace cvn
+{
+
+/** The strip's four bell bands over blocks of both channels: the glides advanced per sample,
+    a redesign every 16th sample of the bands whose values moved (all four bands' designs side
+    by side), and the four sections run as one cascade in vector lanes, band b one sample behind
+    band b - 1. Every output is bit for bit what `BellBand`'s per-sample steps give, on the AVX2
+    path and on the baseline one. */
+class BellBank
+{
+public:
+    static constexpr int kBands = BellBankLanes::kBands;
+    static constexpr uint32_t kRedesignInterval = 16;
+    static constexpr int kMaxBlock = 64;
+
+    /** The AVX2 kernels, where the CPU has them. */
+    static bool vectorAvailable() noexcept;
+
+    void prepare (double sampleRate, int32_t glideSamples) noexcept;
+    void reset() noexcept;
+    void setTargets (const std::array<EqBand, kBands>& settings, bool snap) noexcept;
+    void setVectorised (bool shouldUseVectorPath) noexcept { vectorised = shouldUseVectorPath && vectorAvailable(); }
+
+    /** Filters `count` (at most kMaxBlock) samples of two channels in place; a mono strip hands
+        silence as the second. */
+    void process (double* left, double* right, int count) noexcept;
+
+    /** Redesigns the bands whose glided values changed, from the next block on. */
+    void redesign() noexcept;
+
+    const BellBand& band (int b) const noexcept { return bands[static_cast<size_t> (b)]; }
+
+private:
+    /** Designs the moved bands into `r`; false when none moved. */
+    bool designMoved (BellBankLanes::Redesign& r) noexcept;
+
+    double sampleRate = 48000.0;
+    std::array<BellBand, kBands> bands {};
+    BellBankLanes lanes; // what the sections run now
+    double latest[BellBankLanes::kCoefficients][BellBankLanes::kLanes] {}; // the latest designs, ahead of `lanes` within a block
+    std::array<BellBankLanes::Redesign, kMaxBlock / kRedesignInterval> redesigns {};
+    uint32_t counter = 0; // samples since the last redesign point, modulo the interval
+    bool vectorised = vectorAvailable();
+};
+
+} // namespace cvn

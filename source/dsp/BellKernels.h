@@ -1,0 +1,292 @@
+#pragma once
+
+// The four bell bands' block kernels, written once and compiled twice: for the baseline
+// instruction set (vectors of two lanes) and for AVX2 (four lanes). Built without contraction
+// into fused multiply-adds, every lane rounds as the per-sample formulas do, bit for bit.
+//
+// Everything here has internal linkage, so that the copy built for AVX2 can never be picked by
+// the linker for a caller on another CPU.
+
+#include "BellBankLanes.h"
+#include "BiquadCoeffs.h"
+#include "MatchedBellFormula.h"
+
+#include <cmath>
+#include <cstddef>
+
+namespace cvn
+{
+namespace // internal linkage per translation unit is the point
+{
+    namespace bellKernels
+    {
+        typedef double Double2 __attribute__ ((vector_size (16)));
+        typedef long long Mask2 __attribute__ ((vector_size (16)));
+        typedef double Double4 __attribute__ ((vector_size (32)));
+        typedef long long Mask4 __attribute__ ((vector_size (32)));
+
+        template <int W>
+        struct LaneTypes;
+        template <>
+        struct LaneTypes<2>
+        {
+            using Vector = Double2;
+            using Mask = Mask2;
+        };
+        template <>
+        struct LaneTypes<4>
+        {
+            using Vector = Double4;
+            using Mask = Mask4;
+        };
+
+        template <int W>
+        using Vec = typename LaneTypes<W>::Vector;
+        template <int W>
+        using Mask = typename LaneTypes<W>::Mask;
+
+        template <int W>
+        Vec<W> load (const double* p) noexcept
+        {
+            Vec<W> v;
+            __builtin_memcpy (&v, p, sizeof (v));
+            return v;
+        }
+
+        template <int W>
+        void store (double* p, Vec<W> v) noexcept
+        {
+            __builtin_memcpy (p, &v, sizeof (v));
+        }
+
+        template <int W>
+        Vec<W> broadcast (double x) noexcept
+        {
+            Vec<W> v {};
+            for (int i = 0; i < W; ++i)
+                v[i] = x;
+            return v;
+        }
+    } // namespace bellKernels
+} // namespace
+
+/** The design's element-wise operations on W bands at once: arithmetic on the vector, the C
+    library's scalar functions lane by lane (lanes past `lanes` repeat lane 0). */
+template <typename V>
+struct BellVectorMath
+{
+    static constexpr int W = static_cast<int> (sizeof (V) / sizeof (double));
+    using Mask = decltype (V {} < V {});
+
+    static V splat (double x) noexcept
+    {
+        V v {};
+        for (int i = 0; i < W; ++i)
+            v[i] = x;
+        return v;
+    }
+    static V select (Mask m, V a, V b) noexcept { return m ? a : b; }
+    static V magnitude (V v) noexcept { return v < 0.0 ? -v : v; }
+    static V root (V v) noexcept
+    {
+        for (int i = 0; i < W; ++i)
+            v[i] = __builtin_sqrt (v[i]);
+        return v;
+    }
+
+    template <typename F>
+    static V eachLane (V v, int lanes, F f) noexcept
+    {
+        for (int i = 0; i < lanes; ++i)
+            v[i] = f (v[i]);
+        for (int i = lanes; i < W; ++i)
+            v[i] = v[0];
+        return v;
+    }
+    static V exp (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::exp (x); }); }
+    static V sine (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::sin (x); }); }
+    static V powerOfTen (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::pow (10.0, x); }); }
+    static V poleCosine (V zeta, V w0, int lanes) noexcept
+    {
+        for (int i = 0; i < lanes; ++i)
+            zeta[i] = BellLaneMath<double>::poleCosine (zeta[i], w0[i], 1);
+        for (int i = lanes; i < W; ++i)
+            zeta[i] = zeta[0];
+        return zeta;
+    }
+};
+
+template <>
+struct BellLaneMath<bellKernels::Double2> : BellVectorMath<bellKernels::Double2>
+{
+};
+template <>
+struct BellLaneMath<bellKernels::Double4> : BellVectorMath<bellKernels::Double4>
+{
+};
+
+namespace
+{
+    namespace bellKernels
+    {
+        /** Designs `count` bands (at most four) from plain frequency, gain and Q, each exactly as
+            `matchedBell` designs it. */
+        template <int W>
+        void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
+                     BiquadCoeffs* out) noexcept
+        {
+            for (int first = 0; first < count; first += W)
+            {
+                const auto lanes = count - first < W ? count - first : W;
+                Vec<W> f = broadcast<W> (frequency[first]), g = broadcast<W> (gain[first]), qs = broadcast<W> (q[first]);
+                for (int i = 1; i < lanes; ++i)
+                {
+                    f[i] = frequency[first + i];
+                    g[i] = gain[first + i];
+                    qs[i] = q[first + i];
+                }
+                const auto d = matchedBellDesign (f, g, qs, sampleRate, lanes);
+                for (int i = 0; i < lanes; ++i)
+                    out[first + i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
+            }
+        }
+
+        /** The lanes of one coefficient, or of the state, as vectors. */
+        template <int W>
+        struct LaneSet
+        {
+            static constexpr int kVectors = BellBankLanes::kLanes / W;
+            Vec<W> v[static_cast<size_t> (kVectors)];
+
+            static LaneSet load (const double* p) noexcept
+            {
+                LaneSet s;
+                for (int j = 0; j < kVectors; ++j)
+                    s.v[j] = bellKernels::load<W> (p + j * W);
+                return s;
+            }
+            void store (double* p) const noexcept
+            {
+                for (int j = 0; j < kVectors; ++j)
+                    bellKernels::store<W> (p + j * W, v[j]);
+            }
+        };
+
+        /** Band b's inputs: the block's sample for band 0, else what band b - 1 gave one step earlier. */
+        template <int W>
+        LaneSet<W> shiftIn (Vec<W> input, const LaneSet<W>& y) noexcept
+        {
+            LaneSet<W> x;
+            if constexpr (W == 2)
+            {
+                x.v[0] = input;
+                for (int j = 1; j < LaneSet<W>::kVectors; ++j)
+                    x.v[j] = y.v[j - 1];
+            }
+            else
+            {
+                x.v[0] = __builtin_shuffle (input, y.v[0], Mask4 { 0, 1, 4, 5 });
+                for (int j = 1; j < LaneSet<W>::kVectors; ++j)
+                    x.v[j] = __builtin_shuffle (y.v[j - 1], y.v[j], Mask4 { 2, 3, 4, 5 });
+            }
+            return x;
+        }
+
+        /** The lanes of band `band`, as a mask per vector. */
+        template <int W>
+        LaneSet<W> bandLanes (int band) noexcept
+        {
+            double m[BellBankLanes::kLanes] {};
+            m[2 * band] = m[2 * band + 1] = 1.0;
+            return LaneSet<W>::load (m);
+        }
+
+        /** Filters `count` samples of both channels through the four bands in place. Band b
+            runs one step behind band b - 1, so the four sections of a step are independent; a
+            redesign at sample s reaches band b at step s + b, with the sample it applies to. */
+        template <int W>
+        void filter (BellBankLanes& lanes, const BellBankLanes::Redesign* redesigns, int redesignCount, double* left,
+                     double* right, int count) noexcept
+        {
+            using Set = LaneSet<W>;
+            constexpr int K = Set::kVectors;
+            constexpr int kDelay = BellBankLanes::kBands - 1;
+
+            Set z1 = Set::load (lanes.z1), z2 = Set::load (lanes.z2), y {};
+            for (int j = 0; j < K; ++j)
+                y.v[j] = Vec<W> {};
+
+            int next = 0; // the first redesign not yet reaching every band
+            const auto steps = count + kDelay;
+            for (int t = 0; t < steps; ++t)
+            {
+                // A redesign reaches band b at step sample + b; a band switched off starts from rest.
+                for (int r = next; r < redesignCount && redesigns[r].sample <= t; ++r)
+                {
+                    const auto band = t - redesigns[r].sample;
+                    if (band > kDelay)
+                    {
+                        next = r + 1;
+                        continue;
+                    }
+                    const auto m = bandLanes<W> (band);
+                    for (int c = 0; c < BellBankLanes::kCoefficients; ++c)
+                    {
+                        auto current = Set::load (lanes.coeffs[c]);
+                        const auto designed = Set::load (redesigns[r].coeffs[c]);
+                        for (int j = 0; j < K; ++j)
+                            current.v[j] = m.v[j] != 0.0 ? designed.v[j] : current.v[j];
+                        current.store (lanes.coeffs[c]);
+                    }
+                    if (redesigns[r].rests[band])
+                        for (int j = 0; j < K; ++j)
+                        {
+                            z1.v[j] = m.v[j] != 0.0 ? Vec<W> {} : z1.v[j];
+                            z2.v[j] = m.v[j] != 0.0 ? Vec<W> {} : z2.v[j];
+                        }
+                }
+
+                Vec<W> input {};
+                if (t < count)
+                {
+                    input[0] = left[t];
+                    input[1] = right[t];
+                }
+                const auto x = shiftIn<W> (input, y);
+                const auto b0 = Set::load (lanes.coeffs[0]), b1 = Set::load (lanes.coeffs[1]), b2 = Set::load (lanes.coeffs[2]);
+                const auto a1 = Set::load (lanes.coeffs[3]), a2 = Set::load (lanes.coeffs[4]);
+
+                // Bands whose sample for this step lies outside the block keep their state.
+                const auto filling = t < kDelay || t >= count;
+                for (int j = 0; j < K; ++j)
+                {
+                    auto n1 = z1.v[j], n2 = z2.v[j];
+                    y.v[j] = filterStep (b0.v[j], b1.v[j], b2.v[j], a1.v[j], a2.v[j], n1, n2, x.v[j]);
+                    if (filling)
+                    {
+                        Vec<W> live {};
+                        for (int i = 0; i < W; ++i)
+                        {
+                            const auto band = (j * W + i) / 2;
+                            live[i] = (t - band >= 0 && t - band < count) ? 1.0 : 0.0;
+                        }
+                        n1 = live != 0.0 ? n1 : z1.v[j];
+                        n2 = live != 0.0 ? n2 : z2.v[j];
+                    }
+                    z1.v[j] = n1;
+                    z2.v[j] = n2;
+                }
+
+                if (t >= kDelay)
+                {
+                    left[t - kDelay] = y.v[K - 1][W - 2];
+                    right[t - kDelay] = y.v[K - 1][W - 1];
+                }
+            }
+
+            z1.store (lanes.z1);
+            z2.store (lanes.z2);
+        }
+    } // namespace bellKernels
+} // namespace
+} // namespace cvn
