@@ -83,14 +83,13 @@ struct BellBand
         return logFrequency.value() != designedLogFrequency || gain.value() != designedGain || logQ.value() != designedLogQ;
     }
 
-    /** Takes `designed` as the design of the current glided values. */
-    void takeDesign (const BiquadCoeffs& designed) noexcept
+    /** Records the current glided values as designed; their design goes into `coeffs`. */
+    void markDesigned() noexcept
     {
         designedLogFrequency = logFrequency.value();
         designedGain = gain.value();
         designedLogQ = logQ.value();
         active = designedGain != 0.0;
-        coeffs = designed;
 
         // A band that glided to 0 dB is skipped from now on, so it must not resume with stale state.
         if (! active)
@@ -100,8 +99,10 @@ struct BellBand
     /** Redesigns when the glided values changed since the last design. */
     void update (double sampleRate) noexcept
     {
-        if (moved())
-            takeDesign (matchedBell (std::exp (logFrequency.value()), gain.value(), std::exp (logQ.value()), sampleRate));
+        if (! moved())
+            return;
+        markDesigned();
+        coeffs = matchedBell (std::exp (designedLogFrequency), designedGain, std::exp (designedLogQ), sampleRate);
     }
 
     /** Filters one sample of each channel in place; only call for an active band. */

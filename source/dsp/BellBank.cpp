@@ -70,82 +70,111 @@ void BellBank::setTargets (const std::array<EqBand, kBands>& settings, bool snap
         bands[b].setTargets (settings[b], snap);
 }
 
-bool BellBank::designMoved (BellBankLanes::Redesign& r) noexcept
+void BellBank::design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* out) const noexcept
+{
+#if defined(CVN_HAVE_AVX2_PATH)
+    if (vectorised)
+        return bellAvx2::design (frequency, gain, q, count, sampleRate, out);
+#endif
+    bellKernels::design (frequency, gain, q, count, sampleRate, out);
+}
+
+void BellBank::redesign() noexcept
 {
     double frequency[kBands], gain[kBands], q[kBands];
     int moved[kBands];
     int count = 0;
     for (int b = 0; b < kBands; ++b)
     {
-        const auto& band = bands[static_cast<size_t> (b)];
+        auto& band = bands[static_cast<size_t> (b)];
         if (! band.moved())
             continue;
-        frequency[count] = std::exp (band.logFrequency.value());
-        gain[count] = band.gain.value();
-        q[count] = std::exp (band.logQ.value());
+        band.markDesigned();
+        frequency[count] = std::exp (band.designedLogFrequency);
+        gain[count] = band.designedGain;
+        q[count] = std::exp (band.designedLogQ);
         moved[count++] = b;
     }
-    if (count == 0)
-        return false;
 
     BiquadCoeffs designs[kBands];
-#if defined(CVN_HAVE_AVX2_PATH)
-    if (vectorised)
-        bellAvx2::design (frequency, gain, q, count, sampleRate, designs);
-    else
-#endif
-        bellKernels::design<2> (frequency, gain, q, count, sampleRate, designs);
-
-    std::copy_n (&latest[0][0], kCoefficientValues, &r.coeffs[0][0]);
-    std::fill_n (r.rests, kBands, false);
+    design (frequency, gain, q, count, designs);
     for (int i = 0; i < count; ++i)
     {
-        auto& band = bands[static_cast<size_t> (moved[i])];
-        band.takeDesign (designs[i]);
-        setLanes (r.coeffs, moved[i], band.coeffs);
-        r.rests[moved[i]] = ! band.active;
-    }
-    std::copy_n (&r.coeffs[0][0], kCoefficientValues, &latest[0][0]);
-    return true;
-}
-
-void BellBank::redesign() noexcept
-{
-    BellBankLanes::Redesign r;
-    if (! designMoved (r))
-        return;
-    std::copy_n (&r.coeffs[0][0], kCoefficientValues, &lanes.coeffs[0][0]);
-    for (int b = 0; b < kBands; ++b)
-        if (r.rests[b])
+        const auto b = moved[i];
+        auto& band = bands[static_cast<size_t> (b)];
+        band.coeffs = designs[i];
+        setLanes (lanes.coeffs, b, band.coeffs);
+        if (! band.active)
             for (auto* z : { lanes.z1, lanes.z2 })
                 z[2 * b] = z[2 * b + 1] = 0.0;
+    }
+    std::copy_n (&lanes.coeffs[0][0], kCoefficientValues, &latest[0][0]);
 }
 
 void BellBank::process (double* left, double* right, int count) noexcept
 {
     count = std::clamp (count, 0, kMaxBlock);
 
-    // The glides advance every sample, and every 16th sample redesigns the bands that moved,
-    // counted across blocks; the designs only need the glided values, so they come first.
-    int redesignCount = 0;
-    int advanced = 0;
-    const auto interval = static_cast<int> (kRedesignInterval);
-    for (int t = (interval - static_cast<int> (counter)) % interval; t < count; t += interval)
+    // The glides advance every sample, and every 16th sample, counted across blocks, redesigns
+    // the bands that moved. The designs only need the glided values, so they are gathered first
+    // and designed all at once.
+    constexpr auto interval = BellBankLanes::kRedesignInterval;
+    double frequency[BellBankLanes::kMaxDesigns], gain[BellBankLanes::kMaxDesigns], q[BellBankLanes::kMaxDesigns];
+    int designBand[BellBankLanes::kMaxDesigns], designPoint[BellBankLanes::kMaxDesigns];
+    bool designRests[BellBankLanes::kMaxDesigns];
+    int designs = 0, redesignCount = 0, advanced = 0;
+    for (int t = (interval - counter) % interval; t < count; t += interval)
     {
         for (auto& b : bands)
             b.advanceBy (t + 1 - advanced);
         advanced = t + 1;
 
-        auto& r = redesigns[static_cast<size_t> (redesignCount)];
-        if (designMoved (r))
+        bool any = false;
+        for (int b = 0; b < kBands; ++b)
         {
-            r.sample = t;
-            ++redesignCount;
+            auto& band = bands[static_cast<size_t> (b)];
+            if (! band.moved())
+                continue;
+            band.markDesigned();
+            frequency[designs] = std::exp (band.designedLogFrequency);
+            gain[designs] = band.designedGain;
+            q[designs] = std::exp (band.designedLogQ);
+            designRests[designs] = ! band.active; // as of this point, not of the block's last
+            designBand[designs] = b;
+            designPoint[designs++] = redesignCount;
+            any = true;
         }
+        if (any)
+            redesigns[static_cast<size_t> (redesignCount++)].sample = t;
     }
     for (auto& b : bands)
         b.advanceBy (count - advanced);
-    counter = (counter + static_cast<uint32_t> (count)) % kRedesignInterval;
+    counter = (counter + count) % interval;
+
+    if (designs > 0)
+    {
+        BiquadCoeffs designed[BellBankLanes::kMaxDesigns];
+        design (frequency, gain, q, designs, designed);
+
+        // Each redesign carries every band's coefficients: the previous ones where nothing moved.
+        for (int d = 0, r = 0; r < redesignCount; ++r)
+        {
+            auto& redesign = redesigns[static_cast<size_t> (r)];
+            std::fill_n (redesign.rests, kBands, false);
+            for (; d < designs && designPoint[d] == r; ++d)
+            {
+                auto& band = bands[static_cast<size_t> (designBand[d])];
+                band.coeffs = designed[d];
+                setLanes (latest, designBand[d], band.coeffs);
+                redesign.rests[designBand[d]] = designRests[d];
+            }
+            std::copy_n (&latest[0][0], kCoefficientValues, &redesign.coeffs[0][0]);
+        }
+    }
+
+    // Bands at 0 dB are skipped, so with all of them there and none changing the block passes as it is.
+    if (redesignCount == 0 && std::none_of (bands.begin(), bands.end(), [] (const BellBand& b) { return b.active; }))
+        return;
 
 #if defined(CVN_HAVE_AVX2_PATH)
     if (vectorised)

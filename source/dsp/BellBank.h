@@ -19,8 +19,7 @@ class BellBank
 {
 public:
     static constexpr int kBands = BellBankLanes::kBands;
-    static constexpr uint32_t kRedesignInterval = 16;
-    static constexpr int kMaxBlock = 64;
+    static constexpr int kMaxBlock = BellBankLanes::kMaxBlock;
 
     /** The AVX2 kernels, where the CPU has them. */
     static bool vectorAvailable() noexcept;
@@ -29,6 +28,7 @@ public:
     void reset() noexcept;
     void setTargets (const std::array<EqBand, kBands>& settings, bool snap) noexcept;
     void setVectorised (bool shouldUseVectorPath) noexcept { vectorised = shouldUseVectorPath && vectorAvailable(); }
+    bool isVectorised() const noexcept { return vectorised; }
 
     /** Filters `count` (at most kMaxBlock) samples of two channels in place; a mono strip hands
         silence as the second. */
@@ -40,15 +40,15 @@ public:
     const BellBand& band (int b) const noexcept { return bands[static_cast<size_t> (b)]; }
 
 private:
-    /** Designs the moved bands into `r`; false when none moved. */
-    bool designMoved (BellBankLanes::Redesign& r) noexcept;
+    /** Designs `count` bands: the kernels of the chosen path. */
+    void design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* out) const noexcept;
 
     double sampleRate = 48000.0;
     std::array<BellBand, kBands> bands {};
     BellBankLanes lanes; // what the sections run now
     double latest[BellBankLanes::kCoefficients][BellBankLanes::kLanes] {}; // the latest designs, ahead of `lanes` within a block
-    std::array<BellBankLanes::Redesign, kMaxBlock / kRedesignInterval> redesigns {};
-    uint32_t counter = 0; // samples since the last redesign point, modulo the interval
+    std::array<BellBankLanes::Redesign, BellBankLanes::kMaxRedesigns> redesigns {};
+    int counter = 0; // samples since the last redesign point, modulo the interval
     bool vectorised = vectorAvailable();
 };
 

@@ -10,7 +10,7 @@ namespace cvn::bellAvx2
 void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
              BiquadCoeffs* out) noexcept
 {
-    bellKernels::design<4> (frequency, gain, q, count, sampleRate, out);
+    bellKernels::design (frequency, gain, q, count, sampleRate, out);
 }
 
 void filter (BellBankLanes& lanes, const BellBankLanes::Redesign* redesigns, int redesignCount, double* left,

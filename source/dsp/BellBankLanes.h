@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockMath.h"
+
 namespace cvn
 {
 
@@ -10,6 +12,12 @@ struct BellBankLanes
     static constexpr int kBands = 4;
     static constexpr int kLanes = 2 * kBands;
     static constexpr int kCoefficients = 5; // b0, b1, b2, a1, a2
+
+    /** The most samples one block takes, with a redesign point every kRedesignInterval. */
+    static constexpr int kMaxBlock = kBlockLength;
+    static constexpr int kRedesignInterval = 16;
+    static constexpr int kMaxRedesigns = kMaxBlock / kRedesignInterval;
+    static constexpr int kMaxDesigns = kMaxRedesigns * kBands;
 
     /** New designs for every band, taking effect from `sample` of the block on; a band switched
         off by them (`rests`) starts from rest. */

@@ -25,6 +25,10 @@ namespace // internal linkage per translation unit is the point
         typedef double Double4 __attribute__ ((vector_size (32)));
         typedef long long Mask4 __attribute__ ((vector_size (32)));
 
+        /** The most designs one block takes: every band at every redesign point. */
+        constexpr int kMaxDesigns = BellBankLanes::kMaxDesigns;
+        typedef double DesignLanes __attribute__ ((vector_size (kMaxDesigns * sizeof (double))));
+
         template <int W>
         struct LaneTypes;
         template <>
@@ -70,85 +74,77 @@ namespace // internal linkage per translation unit is the point
     } // namespace bellKernels
 } // namespace
 
-/** The design's element-wise operations on W bands at once: arithmetic on the vector, the C
-    library's scalar functions lane by lane (lanes past `lanes` repeat lane 0). */
-template <typename V>
-struct BellVectorMath
-{
-    static constexpr int W = static_cast<int> (sizeof (V) / sizeof (double));
-    using Mask = decltype (V {} < V {});
-
-    static V splat (double x) noexcept
-    {
-        V v {};
-        for (int i = 0; i < W; ++i)
-            v[i] = x;
-        return v;
-    }
-    static V select (Mask m, V a, V b) noexcept { return m ? a : b; }
-    static V magnitude (V v) noexcept { return v < 0.0 ? -v : v; }
-    static V root (V v) noexcept
-    {
-        for (int i = 0; i < W; ++i)
-            v[i] = __builtin_sqrt (v[i]);
-        return v;
-    }
-
-    template <typename F>
-    static V eachLane (V v, int lanes, F f) noexcept
-    {
-        for (int i = 0; i < lanes; ++i)
-            v[i] = f (v[i]);
-        for (int i = lanes; i < W; ++i)
-            v[i] = v[0];
-        return v;
-    }
-    static V exp (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::exp (x); }); }
-    static V sine (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::sin (x); }); }
-    static V powerOfTen (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::pow (10.0, x); }); }
-    static V poleCosine (V zeta, V w0, int lanes) noexcept
-    {
-        for (int i = 0; i < lanes; ++i)
-            zeta[i] = BellLaneMath<double>::poleCosine (zeta[i], w0[i], 1);
-        for (int i = lanes; i < W; ++i)
-            zeta[i] = zeta[0];
-        return zeta;
-    }
-};
-
-template <>
-struct BellLaneMath<bellKernels::Double2> : BellVectorMath<bellKernels::Double2>
-{
-};
-template <>
-struct BellLaneMath<bellKernels::Double4> : BellVectorMath<bellKernels::Double4>
-{
-};
-
 namespace
 {
     namespace bellKernels
     {
-        /** Designs `count` bands (at most four) from plain frequency, gain and Q, each exactly as
-            `matchedBell` designs it. */
-        template <int W>
-        void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
-                     BiquadCoeffs* out) noexcept
+        /** The design's element-wise operations on W bands at once: arithmetic on the vector, the C
+            library's scalar functions lane by lane (lanes past `lanes` repeat lane 0). */
+        template <typename V>
+        struct BellVectorMath
         {
-            for (int first = 0; first < count; first += W)
+            static constexpr int W = static_cast<int> (sizeof (V) / sizeof (double));
+            using Mask = decltype (V {} < V {});
+
+            static V splat (double x) noexcept
             {
-                const auto lanes = count - first < W ? count - first : W;
-                Vec<W> f = broadcast<W> (frequency[first]), g = broadcast<W> (gain[first]), qs = broadcast<W> (q[first]);
-                for (int i = 1; i < lanes; ++i)
-                {
-                    f[i] = frequency[first + i];
-                    g[i] = gain[first + i];
-                    qs[i] = q[first + i];
-                }
-                const auto d = matchedBellDesign (f, g, qs, sampleRate, lanes);
-                for (int i = 0; i < lanes; ++i)
-                    out[first + i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
+                V v {};
+                for (int i = 0; i < W; ++i)
+                    v[i] = x;
+                return v;
             }
+            static V select (Mask m, V a, V b) noexcept { return m ? a : b; }
+            static V magnitude (V v) noexcept { return v < 0.0 ? -v : v; }
+            static V root (V v) noexcept
+            {
+                for (int i = 0; i < W; ++i)
+                    v[i] = __builtin_sqrt (v[i]);
+                return v;
+            }
+
+            template <typename F>
+            static V eachLane (V v, int lanes, F f) noexcept
+            {
+                for (int i = 0; i < lanes; ++i)
+                    v[i] = f (v[i]);
+                for (int i = lanes; i < W; ++i)
+                    v[i] = v[0];
+                return v;
+            }
+            static V exp (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::exp (x); }); }
+            static V sine (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::sin (x); }); }
+            static V powerOfTen (V v, int lanes) noexcept { return eachLane (v, lanes, [] (double x) { return std::pow (10.0, x); }); }
+            static V poleCosine (V zeta, V w0, int lanes) noexcept
+            {
+                // As ScalarBellMath::poleCosine, written here so that this build keeps its own copy.
+                for (int i = 0; i < lanes; ++i)
+                    zeta[i] = zeta[i] <= 1.0 ? std::cos (w0[i] * __builtin_sqrt (1.0 - zeta[i] * zeta[i]))
+                                             : std::cosh (w0[i] * __builtin_sqrt (zeta[i] * zeta[i] - 1.0));
+                for (int i = lanes; i < W; ++i)
+                    zeta[i] = zeta[0];
+                return zeta;
+            }
+        };
+
+        /** Designs `count` bands (at most kMaxDesigns) from plain frequency, gain and Q, each exactly as
+            `matchedBell` designs it: all of them side by side, so that their long chains of divisions
+            and roots overlap. */
+        inline void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
+                            BiquadCoeffs* out) noexcept
+        {
+            if (count <= 0)
+                return;
+            DesignLanes f, g, qs;
+            for (int i = 0; i < kMaxDesigns; ++i)
+            {
+                const auto k = i < count ? i : 0;
+                f[i] = frequency[k];
+                g[i] = gain[k];
+                qs[i] = q[k];
+            }
+            const auto d = matchedBellDesign<BellVectorMath<DesignLanes>> (f, g, qs, sampleRate, count);
+            for (int i = 0; i < count; ++i)
+                out[i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
         }
 
         /** The lanes of one coefficient, or of the state, as vectors. */
@@ -201,6 +197,48 @@ namespace
             return LaneSet<W>::load (m);
         }
 
+        /** The lanes whose band has its sample for step t within the block of `count`. */
+        template <int W>
+        LaneSet<W> liveLanes (int t, int count) noexcept
+        {
+            double m[BellBankLanes::kLanes] {};
+            for (int band = 0; band < BellBankLanes::kBands; ++band)
+                m[2 * band] = m[2 * band + 1] = (t - band >= 0 && t - band < count) ? 1.0 : 0.0;
+            return LaneSet<W>::load (m);
+        }
+
+        template <int W>
+        struct Sections
+        {
+            LaneSet<W> b0, b1, b2, a1, a2;
+
+            static Sections load (const BellBankLanes& lanes) noexcept
+            {
+                return { LaneSet<W>::load (lanes.coeffs[0]), LaneSet<W>::load (lanes.coeffs[1]), LaneSet<W>::load (lanes.coeffs[2]),
+                         LaneSet<W>::load (lanes.coeffs[3]), LaneSet<W>::load (lanes.coeffs[4]) };
+            }
+        };
+
+        /** One step of every section; with `Masked`, only the `live` lanes' states move. */
+        template <int W, bool Masked>
+        inline void step (const Sections<W>& c, LaneSet<W>& z1, LaneSet<W>& z2, LaneSet<W>& y, Vec<W> input,
+                          const LaneSet<W>& live) noexcept
+        {
+            const auto x = shiftIn<W> (input, y);
+            for (int j = 0; j < LaneSet<W>::kVectors; ++j)
+            {
+                auto n1 = z1.v[j], n2 = z2.v[j];
+                y.v[j] = filterStep (c.b0.v[j], c.b1.v[j], c.b2.v[j], c.a1.v[j], c.a2.v[j], n1, n2, x.v[j]);
+                if constexpr (Masked)
+                {
+                    n1 = live.v[j] != 0.0 ? n1 : z1.v[j];
+                    n2 = live.v[j] != 0.0 ? n2 : z2.v[j];
+                }
+                z1.v[j] = n1;
+                z2.v[j] = n2;
+            }
+        }
+
         /** Filters `count` samples of both channels through the four bands in place. Band b
             runs one step behind band b - 1, so the four sections of a step are independent; a
             redesign at sample s reaches band b at step s + b, with the sample it applies to. */
@@ -215,15 +253,38 @@ namespace
             Set z1 = Set::load (lanes.z1), z2 = Set::load (lanes.z2), y {};
             for (int j = 0; j < K; ++j)
                 y.v[j] = Vec<W> {};
+            auto sections = Sections<W>::load (lanes);
+
+            const auto output = [&] (int t)
+            {
+                left[t - kDelay] = y.v[K - 1][W - 2];
+                right[t - kDelay] = y.v[K - 1][W - 1];
+            };
+            const auto input = [&] (int t)
+            {
+                Vec<W> v {};
+                if (t < count)
+                {
+                    v[0] = left[t];
+                    v[1] = right[t];
+                }
+                return v;
+            };
 
             int next = 0; // the first redesign not yet reaching every band
             const auto steps = count + kDelay;
-            for (int t = 0; t < steps; ++t)
+            for (int t = 0; t < steps;)
             {
                 // A redesign reaches band b at step sample + b; a band switched off starts from rest.
-                for (int r = next; r < redesignCount && redesigns[r].sample <= t; ++r)
+                int runEnd = steps;
+                for (int r = next; r < redesignCount; ++r)
                 {
                     const auto band = t - redesigns[r].sample;
+                    if (band < 0)
+                    {
+                        runEnd = redesigns[r].sample;
+                        break;
+                    }
                     if (band > kDelay)
                     {
                         next = r + 1;
@@ -244,43 +305,25 @@ namespace
                             z1.v[j] = m.v[j] != 0.0 ? Vec<W> {} : z1.v[j];
                             z2.v[j] = m.v[j] != 0.0 ? Vec<W> {} : z2.v[j];
                         }
+                    sections = Sections<W>::load (lanes);
+                    runEnd = t + 1;
+                    break;
                 }
-
-                Vec<W> input {};
-                if (t < count)
-                {
-                    input[0] = left[t];
-                    input[1] = right[t];
-                }
-                const auto x = shiftIn<W> (input, y);
-                const auto b0 = Set::load (lanes.coeffs[0]), b1 = Set::load (lanes.coeffs[1]), b2 = Set::load (lanes.coeffs[2]);
-                const auto a1 = Set::load (lanes.coeffs[3]), a2 = Set::load (lanes.coeffs[4]);
 
                 // Bands whose sample for this step lies outside the block keep their state.
-                const auto filling = t < kDelay || t >= count;
-                for (int j = 0; j < K; ++j)
+                if (t < kDelay || t >= count)
                 {
-                    auto n1 = z1.v[j], n2 = z2.v[j];
-                    y.v[j] = filterStep (b0.v[j], b1.v[j], b2.v[j], a1.v[j], a2.v[j], n1, n2, x.v[j]);
-                    if (filling)
-                    {
-                        Vec<W> live {};
-                        for (int i = 0; i < W; ++i)
-                        {
-                            const auto band = (j * W + i) / 2;
-                            live[i] = (t - band >= 0 && t - band < count) ? 1.0 : 0.0;
-                        }
-                        n1 = live != 0.0 ? n1 : z1.v[j];
-                        n2 = live != 0.0 ? n2 : z2.v[j];
-                    }
-                    z1.v[j] = n1;
-                    z2.v[j] = n2;
+                    step<W, true> (sections, z1, z2, y, input (t), liveLanes<W> (t, count));
+                    if (t >= kDelay)
+                        output (t);
+                    ++t;
+                    continue;
                 }
 
-                if (t >= kDelay)
+                for (const auto end = runEnd < count ? runEnd : count; t < end; ++t)
                 {
-                    left[t - kDelay] = y.v[K - 1][W - 2];
-                    right[t - kDelay] = y.v[K - 1][W - 1];
+                    step<W, false> (sections, z1, z2, y, input (t), y);
+                    output (t);
                 }
             }
 

@@ -24,9 +24,11 @@ typedef double DoublePair __attribute__ ((vector_size (16)));
 /** |v| below `limit`, for one value or per lane. */
 inline bool below (double v, double limit) noexcept { return std::abs (v) < limit; }
 template <typename Vector>
-inline auto below (Vector v, double limit) noexcept -> decltype ((v < limit) & (v > -limit))
+inline auto below (Vector v, double limit) noexcept -> decltype (v < limit)
 {
-    return (v < limit) & (v > -limit);
+    using Bits = decltype (v < limit);
+    const auto magnitude = (Vector) ((Bits) v & ~(Bits {} + (1ll << 63))); // the sign bit cleared
+    return magnitude < limit;
 }
 
 /** One transposed direct form II step over the states `z1`, `z2`, returning the output; for one

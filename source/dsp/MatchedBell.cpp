@@ -19,7 +19,7 @@ double BiquadCoeffs::magnitude (double frequency, double sampleRate) const noexc
 
 BiquadCoeffs matchedBell (double frequency, double gainDb, double q, double sampleRate) noexcept
 {
-    const auto d = matchedBellDesign (frequency, gainDb, q, sampleRate);
+    const auto d = matchedBellDesign<ScalarBellMath> (frequency, gainDb, q, sampleRate);
     return { d.b0, d.b1, d.b2, d.a1, d.a2 };
 }
 

@@ -14,14 +14,10 @@
 namespace cvn
 {
 
-/** The element-wise operations the design needs, for one band (here) or a vector of bands
-    (specialised beside the vector type). `lanes` is how many lanes carry a band; the others
-    repeat lane 0. */
-template <typename T>
-struct BellLaneMath;
-
-template <>
-struct BellLaneMath<double>
+/** The element-wise operations the design needs, for one band; a vector of bands brings its
+    own (where its kernels are built, so each build keeps its copy). `lanes` is how many lanes
+    carry a band; the others repeat lane 0. */
+struct ScalarBellMath
 {
     static double splat (double v) noexcept { return v; }
     static double select (bool m, double a, double b) noexcept { return m ? a : b; }
@@ -46,10 +42,9 @@ struct BellDesign
 
 /** Unit gain at DC and exactly `gainDb` at the centre; the cut is the exact inverse of the boost,
     and 0 dB the identity. */
-template <typename T>
+template <typename M, typename T>
 BellDesign<T> matchedBellDesign (T frequency, T gainDb, T q, double sampleRate, int lanes = 1) noexcept
 {
-    using M = BellLaneMath<T>;
     // std::max and std::min, lane by lane, taking the same argument on ties.
     const auto maxOf = [] (T a, T b) { return M::select (a < b, b, a); };
     const auto minOf = [] (T a, T b) { return M::select (b < a, b, a); };
