@@ -111,7 +111,7 @@ void BellBank::redesign() noexcept
     std::copy_n (&lanes.coeffs[0][0], kCoefficientValues, &latest[0][0]);
 }
 
-void BellBank::process (double* left, double* right, int count) noexcept
+void BellBank::process (double* left, double* right, int count, int channels) noexcept
 {
     count = std::clamp (count, 0, kMaxBlock);
 
@@ -176,11 +176,38 @@ void BellBank::process (double* left, double* right, int count) noexcept
     if (redesignCount == 0 && std::none_of (bands.begin(), bands.end(), [] (const BellBand& b) { return b.active; }))
         return;
 
+    // One channel runs beside silence; the second channel's states wait as they are, but a
+    // band switched off rests in both channels.
+    const auto mono = channels < 2;
+    double waiting[2][kBands] {};
+    if (mono)
+    {
+        std::fill (spare.begin(), spare.end(), 0.0);
+        right = spare.data();
+        for (int b = 0; b < kBands; ++b)
+        {
+            waiting[0][b] = lanes.z1[2 * b + 1];
+            waiting[1][b] = lanes.z2[2 * b + 1];
+        }
+        for (int r = 0; r < redesignCount; ++r)
+            for (int b = 0; b < kBands; ++b)
+                if (redesigns[static_cast<size_t> (r)].rests[b])
+                    waiting[0][b] = waiting[1][b] = 0.0;
+    }
+
 #if defined(CVN_HAVE_AVX2_PATH)
     if (vectorised)
-        return bellAvx2::filter (lanes, redesigns.data(), redesignCount, left, right, count);
+        bellAvx2::filter (lanes, redesigns.data(), redesignCount, left, right, count);
+    else
 #endif
-    bellKernels::filter<2> (lanes, redesigns.data(), redesignCount, left, right, count);
+        bellKernels::filter<2> (lanes, redesigns.data(), redesignCount, left, right, count);
+
+    if (mono)
+        for (int b = 0; b < kBands; ++b)
+        {
+            lanes.z1[2 * b + 1] = waiting[0][b];
+            lanes.z2[2 * b + 1] = waiting[1][b];
+        }
 }
 
 } // namespace cvn

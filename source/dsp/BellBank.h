@@ -30,9 +30,9 @@ public:
     void setVectorised (bool shouldUseVectorPath) noexcept { vectorised = shouldUseVectorPath && vectorAvailable(); }
     bool isVectorised() const noexcept { return vectorised; }
 
-    /** Filters `count` (at most kMaxBlock) samples of two channels in place; a mono strip hands
-        silence as the second. */
-    void process (double* left, double* right, int count) noexcept;
+    /** Filters `count` (at most kMaxBlock) samples of one or two channels in place; with one,
+        `right` is not touched and the second channel's state waits as it is. */
+    void process (double* left, double* right, int count, int channels) noexcept;
 
     /** Redesigns the bands whose glided values changed, from the next block on. */
     void redesign() noexcept;
@@ -48,6 +48,7 @@ private:
     BellBankLanes lanes; // what the sections run now
     double latest[BellBankLanes::kCoefficients][BellBankLanes::kLanes] {}; // the latest designs, ahead of `lanes` within a block
     std::array<BellBankLanes::Redesign, BellBankLanes::kMaxRedesigns> redesigns {};
+    std::array<double, kMaxBlock> spare {}; // a mono strip's second channel
     int counter = 0; // samples since the last redesign point, modulo the interval
     bool vectorised = vectorAvailable();
 };

@@ -216,8 +216,7 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
     }
 
-    // A mono strip's second channel is silence, which the bands leave exact zeros.
-    eq.process (b.x[0].data(), b.x[1].data(), count);
+    eq.process (b.x[0].data(), b.x[1].data(), count, n);
 
     double* wet[2] = { b.x[0].data(), b.x[1].data() };
     colour.process (wet, n, b.reduction.data(), count);

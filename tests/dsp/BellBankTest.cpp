@@ -112,7 +112,7 @@ TEST (BellBank, EqualsTheBandsSteppedOneSampleAtATimeOnEveryPath)
     test::Agreement agreement;
     for (const auto vectorised : { false, true })
         for (const auto fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
-            for (const auto channels : { 1, 2 })
+            for (const auto layout : { 1, 2, 0 }) // mono, stereo, and switching between them
                 for (const auto& scenario : scenarios())
                     for (const auto& signal : test::hardSignals())
                     {
@@ -129,6 +129,7 @@ TEST (BellBank, EqualsTheBandsSteppedOneSampleAtATimeOnEveryPath)
                         {
                             // Every length from 1 to 64, in an order that moves the redesign points around.
                             const auto count = static_cast<int> (1 + (block * 37) % 64);
+                            const auto channels = layout != 0 ? layout : (block / 50) % 2 == 0 ? 2 : 1;
                             if (position >= nextChange)
                             {
                                 const auto settings = scenario.settings (rng, changes);
@@ -155,7 +156,7 @@ TEST (BellBank, EqualsTheBandsSteppedOneSampleAtATimeOnEveryPath)
                             b = a;
 
                             reference.process (a.data(), a.data() + 64, count, channels);
-                            bank.process (b.data(), b.data() + 64, count);
+                            bank.process (b.data(), b.data() + 64, count, channels);
 
                             for (int c = 0; c < channels; ++c)
                                 for (size_t i = 0; i < static_cast<size_t> (count); ++i)
@@ -164,13 +165,13 @@ TEST (BellBank, EqualsTheBandsSteppedOneSampleAtATimeOnEveryPath)
                                     ++compared;
                                     agreement.agrees (a[k], b[k]);
                                     ASSERT_EQ (a[k], b[k]) << scenario.name << ", " << signal.name << ", " << fs << " Hz, " << channels
-                                                           << " channel(s), " << (vectorised ? "vector" : "baseline") << " path, block "
+                                                           << " channel(s) of layout " << layout << ", " << (vectorised ? "vector" : "baseline") << " path, block "
                                                            << block << ", sample " << i << " of " << count << ", channel " << c;
                                 }
                             if (channels == 1)
                             {
                                 for (size_t i = 0; i < static_cast<size_t> (count); ++i)
-                                    ASSERT_EQ (b[64 + i], 0.0) << "a mono strip's silent channel stays silent";
+                                    ASSERT_EQ (b[64 + i], a[64 + i]) << "a mono strip's second channel is not touched";
                             }
                         }
                         for (int band = 0; band < 4; ++band)
