@@ -218,6 +218,9 @@ private:
     }
 
     void renderScalar (double* frame, int n, const Amounts& a) noexcept;
+    /** A whole block at rest, with no amount reaching it: what `count` pass-through samples
+        give, without the per-sample records. False, having done nothing, for any other block. */
+    bool passBlockAtRest (double* const* block, int numChannels, const double* depth, int count) noexcept;
     double saturate (ColourChannel& ch, double v) const noexcept;
     double blockDc (ColourChannel& ch, double dd) const noexcept
     {

@@ -24,6 +24,9 @@ namespace colourAvx2
 
 void ColourStage::process (double* const* block, int numChannels, const double* depth, int count) noexcept
 {
+    if (passBlockAtRest (block, numChannels, depth, count))
+        return;
+
     auto& b = blockState;
     b.anyActive = b.anyCompression = b.anyHarmonics = b.anySaturation = false;
 
