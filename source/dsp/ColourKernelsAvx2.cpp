@@ -1,6 +1,5 @@
-// The colour stage's block kernels, four lanes, built for AVX2 and only called where the CPU has it.
-// Contraction into fused multiply-adds is off for this file, so that each lane rounds as the
-// per-sample formulas do.
+// The colour stage's block kernels, four lanes, built for AVX2 and FMA and only called where the
+// CPU has them. Each multiply-add is fused explicitly; the compiler contracts nothing else.
 
 #include "ColourKernels.h"
 
