@@ -243,6 +243,8 @@ private:
     void interpolateAndColour (size_t c, const double* x, int count) noexcept;
     void saturateBlock (int n, int count) noexcept;
     void blockDcAndPush (int n, int count) noexcept;
+    /** The vector path's DC blocker over channel `c`'s block, false where it must run in order. */
+    bool blockDcAhead (size_t c, int count) noexcept;
     void decimateAndDelay (size_t c, const double* x, int count) noexcept;
 
     OversamplerKernel kernel;
@@ -305,6 +307,7 @@ private:
         alignas (32) double t3[kPhases][kLine] {};
         alignas (32) double streams[2][kPhases][kLine] {};
         alignas (32) double out[2][kLine] {};
+        alignas (32) double recent[DecimatorHistory::kSize] {};
     };
     BlockState blockState;
 };

@@ -242,6 +242,7 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
     const auto factor = kernel.factor;
     const auto channelCount = static_cast<size_t> (n);
 
+    bool inOrder[2] {};
     for (size_t c = 0; c < channelCount; ++c)
     {
         // The older oversampled values by phase, oldest first, from the history (newest first).
@@ -252,6 +253,7 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
                 b.streams[c][q][history - 1 - s] = newestOutput[s * factor + factor - 1 - q];
         b.decimatorWasSilent[c] = decimator.zeroRun == 0;
         b.anyOutput[c] = false;
+        inOrder[c] = ! (math.vectorised && blockDcAhead (c, count));
     }
 
     // The DC blocker and the decimator's history, in order; both channels in one loop, so
@@ -261,6 +263,8 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
         const auto active = b.amounts[j].active;
         for (size_t c = 0; c < channelCount; ++c)
         {
+            if (! inOrder[c])
+                continue;
             auto& ch = channels[c];
             for (int p = 0; p < factor; ++p)
             {
@@ -272,6 +276,74 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
             b.restAfter[c][j] = b.saturationSilent[c][j] && ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0;
         }
     }
+}
+
+bool ColourStage::blockDcAhead (size_t c, int count) noexcept
+{
+    constexpr int history = colourKernels::kHistory;
+    auto& b = blockState;
+    auto& ch = channels[c];
+    const auto factor = kernel.factor;
+    const auto k = dcCoefficient;
+    auto kFactor = 1.0;
+    for (int p = 0; p < factor; ++p)
+        kFactor *= k;
+
+    // Without its thresholds the blocker is linear, y = k y' + (dd - dd'): the last phase of each
+    // sample follows from the previous sample's last phase in one step, so the recursion
+    // carried from sample to sample is one multiply-add long, and the other phases hang off it.
+    auto in = ch.dcIn, y = ch.dcOut;
+    auto smallest = std::numeric_limits<double>::infinity();
+    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+    {
+        const auto active = b.amounts[j].active;
+        double step[OversamplerKernel::kMaxFactor] {};
+        auto ahead = 0.0;
+        for (int p = 0; p < factor; ++p)
+        {
+            const auto dd = active ? b.v[c][p][j] - b.u[c][p][j] : 0.0;
+            step[p] = dd - in;
+            in = dd;
+            ahead = ahead * k + step[p];
+        }
+
+        auto phase = y;
+        y = kFactor * y + ahead;
+        for (int p = 0; p + 1 < factor; ++p)
+        {
+            phase = k * phase + step[p];
+            b.streams[c][p][history + static_cast<int> (j)] = phase;
+            smallest = std::min (smallest, std::abs (phase));
+        }
+        b.streams[c][factor - 1][history + static_cast<int> (j)] = y;
+        smallest = std::min (smallest, std::abs (y));
+    }
+
+    // Only far from the flush and the snap (a factor of two, many times the rounding) are the
+    // values those of the step in order; otherwise (and for NaN) the block runs in order.
+    if (! (smallest >= 2.0 * kDcSnap))
+        return false;
+
+    // Every value is non-zero, so nothing rests and the zero run restarts with each push.
+    ch.dcIn = in;
+    ch.dcOut = y;
+    b.anyOutput[c] = true;
+    b.restAfter[c].fill (false);
+
+    // The history as the pushes leave it, newest first: the block's values, then the older ones.
+    auto& decimator = ch.decimator;
+    constexpr auto size = DecimatorHistory::kSize;
+    const auto pushes = std::min (count * factor, size);
+    auto* newest = b.recent;
+    for (int j = count - 1, i = 0; i < pushes; --j)
+        for (int p = factor - 1; p >= 0 && i < pushes; --p, ++i)
+            newest[i] = b.streams[c][p][history + j];
+    std::copy_n (decimator.values + decimator.index, size - pushes, newest + pushes);
+    std::copy_n (newest, size, decimator.values);
+    std::copy_n (newest, size, decimator.values + size);
+    decimator.index = 0;
+    decimator.zeroRun = size;
+    return true;
 }
 
 void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexcept
