@@ -18,4 +18,9 @@ void decimate (const double* taps, int factor, int length, const double (*stream
     colourKernels::decimate<4> (taps, factor, length, streams, count, out);
 }
 
+void saturate (SaturationBlock& work) noexcept
+{
+    colourKernels::saturate<4> (work);
+}
+
 } // namespace cvn::colourAvx2

@@ -126,13 +126,6 @@ private:
         bool active = false;
     };
 
-    /** One tone design: the saturation's bell, its inverse and the drive around the shaper. */
-    struct ToneDesign
-    {
-        BiquadCoeffs bell, inverseBell;
-        double drive = 1.0, level = 1.0;
-    };
-
     struct ShaperConstants
     {
         double offset, slope; // tanh (kShaperBias) and the slope of tanh there
@@ -184,18 +177,6 @@ private:
     static double harmonicsColour (double v, double t, double t3, const Amounts& a) noexcept
     {
         return v + a.harmonics * (a.odd * (t3 / kOddDrive - v) + kEvenWeight * a.even * (t * t));
-    }
-
-    /** The shaped value of the tone bell's output `b`: tanh's argument first, then the rest. */
-    template <typename T>
-    static T shaperArgument (T b, const ToneDesign& d) noexcept { return b * d.drive + kShaperBias; }
-
-    template <typename T>
-    static T shaped (T t, const ToneDesign& d) noexcept
-    {
-        // shaper (b * drive) / drive * level, with tanh's value given.
-        const auto& k = shaperConstants();
-        return (t - k.offset) / k.slope / d.drive * d.level;
     }
 
     /** The at-rest path of one channel: the clean delay and the interpolator's history only. */
@@ -295,6 +276,8 @@ private:
 
         std::array<std::array<bool, kBlockLength>, 2> restAfter {};        // per channel, after each sample
         std::array<std::array<bool, kBlockLength>, 2> saturationSilent {}; // the saturation states, after each sample
+        std::array<double, kBlockLength> saturation {};                     // each sample's amount
+        SaturationBlock saturationWork;
         std::array<std::array<double, kBlockLength>, 2> clean {};
         std::array<bool, 2> decimatorWasSilent {}, anyOutput {};
 

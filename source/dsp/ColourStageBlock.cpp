@@ -19,6 +19,7 @@ namespace colourAvx2
                       double (*phases)[colourKernels::kLineLength]) noexcept;
     void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
                    int count, double* out) noexcept;
+    void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
 #endif
 
@@ -154,85 +155,62 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
 void ColourStage::saturateBlock (int n, int count) noexcept
 {
     auto& b = blockState;
-    const auto factor = kernel.factor;
-    const auto samples = static_cast<size_t> (count);
+    auto& s = b.saturationWork;
     const auto stereo = n == 2;
 
+    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+        b.saturation[j] = b.amounts[j].saturation;
+
+    s.count = count;
+    s.factor = kernel.factor;
+    s.emphasisShelf = &emphasisShelf;
+    s.inverseShelf = &inverseShelf;
+    s.designs = b.designs.data();
+    s.design = b.design.data();
+    s.mix = b.saturation.data();
+    s.bias = kShaperBias;
+    s.offset = shaperConstants().offset;
+    s.slope = shaperConstants().slope;
+    s.math = &math;
+    s.phaseStride = BlockState::kLine;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        s.signal[c] = b.v[c][0];
+        s.silent[c] = b.saturationSilent[c].data();
+    }
+
     // Both channels' states side by side; a mono block leaves channel 2 alone.
-    const auto pair = [this, stereo] (double (ColourChannel::*z)[2], size_t i)
-    { return DoublePair { (channels[0].*z)[i], stereo ? (channels[1].*z)[i] : 0.0 }; };
-    const auto keep = [this, stereo] (double (ColourChannel::*z)[2], size_t i, DoublePair value)
+    using Section = double (ColourChannel::*)[2];
+    const Section sections[4] = { &ColourChannel::shelf, &ColourChannel::bell, &ColourChannel::inverseBell, &ColourChannel::inverseShelf };
+    for (size_t lane = 0; lane < 4; ++lane)
     {
-        (channels[0].*z)[i] = value[0];
-        if (stereo)
-            (channels[1].*z)[i] = value[1];
-    };
-    const auto silent = [] (DoublePair a, DoublePair b2, size_t lane) { return a[lane] == 0.0 && b2[lane] == 0.0; };
-
-    // The filters before the shaper, then tanh over the block, then the filters after it: each
-    // recursion still runs sample by sample. A sample without saturation clears the states.
-    auto shelf1 = pair (&ColourChannel::shelf, 0), shelf2 = pair (&ColourChannel::shelf, 1);
-    auto bell1 = pair (&ColourChannel::bell, 0), bell2 = pair (&ColourChannel::bell, 1);
-    for (size_t j = 0; j < samples; ++j)
-    {
-        if (b.amounts[j].saturation > 0.0)
+        const auto c = lane % 2;
+        for (size_t k = 0; k < 4; ++k)
         {
-            const auto& d = b.designs[b.design[j]];
-            for (int p = 0; p < factor; ++p)
-            {
-                const DoublePair x { b.v[0][p][j], stereo ? b.v[1][p][j] : 0.0 };
-                const auto argument = shaperArgument (filterStep (d.bell, bell1, bell2, filterStep (emphasisShelf, shelf1, shelf2, x)), d);
-                b.t[0][p][j] = argument[0];
-                b.t[1][p][j] = argument[1];
-            }
+            // Lanes 0 and 1: the shelf, then the bell; lanes 2 and 3: the inverse bell, then the inverse shelf.
+            const auto section = sections[(lane < 2 ? 0 : 2) + k / 2];
+            s.states[k][lane] = c == 0 || stereo ? (channels[c].*section)[k % 2] : 0.0;
         }
-        else
-        {
-            shelf1 = shelf2 = bell1 = bell2 = DoublePair {};
-        }
-        for (size_t c = 0; c < 2; ++c)
-            b.saturationSilent[c][j] = silent (shelf1, shelf2, c) && silent (bell1, bell2, c);
     }
-    keep (&ColourChannel::shelf, 0, shelf1);
-    keep (&ColourChannel::shelf, 1, shelf2);
-    keep (&ColourChannel::bell, 0, bell1);
-    keep (&ColourChannel::bell, 1, bell2);
 
-    for (size_t c = 0; c < static_cast<size_t> (n); ++c)
-        for (int p = 0; p < factor; ++p)
-            math.tanh (b.t[c][p], b.t[c][p], count);
+#if defined(CVN_HAVE_AVX2_PATH)
+    if (math.vectorised)
+        colourAvx2::saturate (s);
+    else
+#endif
+        colourKernels::saturate<2> (s);
 
-    auto inverseBell1 = pair (&ColourChannel::inverseBell, 0), inverseBell2 = pair (&ColourChannel::inverseBell, 1);
-    auto inverseShelf1 = pair (&ColourChannel::inverseShelf, 0), inverseShelf2 = pair (&ColourChannel::inverseShelf, 1);
-    for (size_t j = 0; j < samples; ++j)
+    for (size_t lane = 0; lane < 4; ++lane)
     {
-        const auto mix = b.amounts[j].saturation;
-        if (mix > 0.0)
+        const auto c = lane % 2;
+        if (c == 1 && ! stereo)
+            continue;
+        for (size_t k = 0; k < 4; ++k)
         {
-            const auto& d = b.designs[b.design[j]];
-            for (int p = 0; p < factor; ++p)
-            {
-                const DoublePair t { b.t[0][p][j], stereo ? b.t[1][p][j] : 0.0 };
-                const DoublePair v { b.v[0][p][j], stereo ? b.v[1][p][j] : 0.0 };
-                const auto e = filterStep (d.inverseBell, inverseBell1, inverseBell2, shaped (t, d));
-                const auto w = filterStep (inverseShelf, inverseShelf1, inverseShelf2, e);
-                const auto mixed = v + (w - v) * mix;
-                b.v[0][p][j] = mixed[0];
-                b.v[1][p][j] = mixed[1];
-            }
+            const auto section = sections[(lane < 2 ? 0 : 2) + k / 2];
+            (channels[c].*section)[k % 2] = s.states[k][lane];
         }
-        else
-        {
-            inverseBell1 = inverseBell2 = inverseShelf1 = inverseShelf2 = DoublePair {};
-        }
-        for (size_t c = 0; c < 2; ++c)
-            b.saturationSilent[c][j] = b.saturationSilent[c][j] && silent (inverseBell1, inverseBell2, c)
-                                       && silent (inverseShelf1, inverseShelf2, c);
     }
-    keep (&ColourChannel::inverseBell, 0, inverseBell1);
-    keep (&ColourChannel::inverseBell, 1, inverseBell2);
-    keep (&ColourChannel::inverseShelf, 0, inverseShelf1);
-    keep (&ColourChannel::inverseShelf, 1, inverseShelf2);
 }
 
 void ColourStage::blockDcAndPush (int n, int count) noexcept
