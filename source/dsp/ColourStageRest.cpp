@@ -4,6 +4,8 @@
 
 #include "ColourStage.h"
 
+#include <algorithm>
+
 namespace cvn
 {
 
@@ -22,20 +24,42 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
             return false;
     }
 
+    // Nothing glides, so a second tone update in a row changes nothing: one stands for all
+    // that fall within the block.
+    const auto samplesToUpdate = toneCounter == 0 ? 0u : 16u - toneCounter;
+    if (samplesToUpdate < static_cast<uint32_t> (count))
+        updateTone();
+    toneCounter = (toneCounter + static_cast<uint32_t> (count)) & 15;
+
+    auto ringIndex = reductionIndex;
     for (int j = 0; j < count; ++j)
     {
-        if (toneCounter == 0)
-            updateTone();
-        toneCounter = (toneCounter + 1) & 15;
-
-        reductionRing[reductionIndex] = depth[j];
-        reductionIndex = (reductionIndex + 1) & ringMask;
+        reductionRing[ringIndex] = depth[j];
+        ringIndex = (ringIndex + 1) & ringMask;
     }
+    reductionIndex = ringIndex;
     compression = 0.0;
 
-    for (int k = 0; k < std::min (numChannels, 2); ++k)
-        for (int j = 0; j < count; ++j)
-            block[k][j] = passThrough (channels[k], block[k][j]);
+    // Per channel: the interpolator's history takes the block, the clean delay swaps it for
+    // what leaves the delay, and the decimator's all-zero history only turns.
+    static_assert (kBlockLength <= kLatency);
+    const auto samples = static_cast<size_t> (count);
+    for (size_t k = 0; k < static_cast<size_t> (std::min (numChannels, 2)); ++k)
+    {
+        auto& ch = channels[k];
+        auto* x = block[k];
+        OversamplerKernel::push (ch.interpolator, x, count);
+
+        const auto index = static_cast<size_t> (ch.cleanIndex);
+        const auto first = std::min (samples, static_cast<size_t> (kLatency) - index);
+        std::swap_ranges (x, x + first, ch.clean + index);
+        std::swap_ranges (x + first, x + samples, ch.clean);
+        ch.cleanIndex = static_cast<int32_t> ((index + samples) & (kLatency - 1));
+
+        ch.decimator.index -= kernel.factor * count;
+        while (ch.decimator.index < 0)
+            ch.decimator.index += DecimatorHistory::kSize;
+    }
     return true;
 }
 

@@ -57,11 +57,22 @@ struct OversamplerKernel
     void design (double sampleRate) noexcept;
 
     /** Stores one host sample as the newest input. */
-    static void push (InterpolatorHistory& history, double x) noexcept
+    static void push (InterpolatorHistory& history, double x) noexcept { push (history.values, history.index, x); }
+
+    /** Stores `count` host samples, oldest first; the index stays in a register meanwhile. */
+    static void push (InterpolatorHistory& history, const double* x, int count) noexcept
     {
-        history.index = history.index == 0 ? InterpolatorHistory::kSize - 1 : history.index - 1;
-        history.values[history.index] = x;
-        history.values[history.index + InterpolatorHistory::kSize] = x;
+        auto index = history.index;
+        for (int j = 0; j < count; ++j)
+            push (history.values, index, x[j]);
+        history.index = index;
+    }
+
+    static void push (double* values, int32_t& index, double x) noexcept
+    {
+        index = index == 0 ? InterpolatorHistory::kSize - 1 : index - 1;
+        values[index] = x;
+        values[index + InterpolatorHistory::kSize] = x;
     }
 
     /** The `factor` oversampled values of the newest input, phase 0 first. */
