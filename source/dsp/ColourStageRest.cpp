@@ -15,14 +15,17 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
         return false;
 
     // The depths that leave the reduction delay during this block: the ring's, then the block's own.
-    constexpr uint32_t ringMask = kReductionDelay - 1;
-    for (int j = 0; j < count; ++j)
-    {
-        const auto delayed = j < kReductionDelay ? reductionRing[(reductionIndex + static_cast<uint32_t> (j)) & ringMask]
-                                                 : depth[j - kReductionDelay];
-        if (delayed > 0.0)
-            return false;
-    }
+    constexpr auto ringSize = static_cast<uint32_t> (kReductionDelay);
+    constexpr uint32_t ringMask = ringSize - 1;
+    const auto samples = static_cast<uint32_t> (count);
+    const auto fromRing = std::min (samples, ringSize);
+    auto deepest = 0.0;
+    for (uint32_t j = 0; j < fromRing; ++j)
+        deepest = std::max (deepest, reductionRing[(reductionIndex + j) & ringMask]);
+    for (uint32_t j = fromRing; j < samples; ++j)
+        deepest = std::max (deepest, depth[j - ringSize]);
+    if (deepest > 0.0)
+        return false;
 
     // Nothing glides, so a second tone update in a row changes nothing: one stands for all
     // that fall within the block.
@@ -31,19 +34,18 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
         updateTone();
     toneCounter = (toneCounter + static_cast<uint32_t> (count)) & 15;
 
-    auto ringIndex = reductionIndex;
-    for (int j = 0; j < count; ++j)
-    {
-        reductionRing[ringIndex] = depth[j];
-        ringIndex = (ringIndex + 1) & ringMask;
-    }
-    reductionIndex = ringIndex;
+    // Only the block's last ring-full of depths stays in the ring.
+    const auto kept = std::min (samples, ringSize);
+    const auto start = (reductionIndex + samples - kept) & ringMask;
+    const auto firstRun = std::min (kept, ringSize - start);
+    std::copy_n (depth + (samples - kept), firstRun, reductionRing.begin() + start);
+    std::copy_n (depth + (samples - kept) + firstRun, kept - firstRun, reductionRing.begin());
+    reductionIndex = (reductionIndex + samples) & ringMask;
     compression = 0.0;
 
     // Per channel: the interpolator's history takes the block, the clean delay swaps it for
     // what leaves the delay, and the decimator's all-zero history only turns.
     static_assert (kBlockLength <= kLatency);
-    const auto samples = static_cast<size_t> (count);
     for (size_t k = 0; k < static_cast<size_t> (std::min (numChannels, 2)); ++k)
     {
         auto& ch = channels[k];
@@ -51,10 +53,11 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
         OversamplerKernel::push (ch.interpolator, x, count);
 
         const auto index = static_cast<size_t> (ch.cleanIndex);
-        const auto first = std::min (samples, static_cast<size_t> (kLatency) - index);
+        const auto length = static_cast<size_t> (count);
+        const auto first = std::min (length, static_cast<size_t> (kLatency) - index);
         std::swap_ranges (x, x + first, ch.clean + index);
-        std::swap_ranges (x + first, x + samples, ch.clean);
-        ch.cleanIndex = static_cast<int32_t> ((index + samples) & (kLatency - 1));
+        std::swap_ranges (x + first, x + length, ch.clean);
+        ch.cleanIndex = static_cast<int32_t> ((index + length) & (kLatency - 1));
 
         ch.decimator.index -= kernel.factor * count;
         while (ch.decimator.index < 0)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 namespace cvn
@@ -59,12 +60,26 @@ struct OversamplerKernel
     /** Stores one host sample as the newest input. */
     static void push (InterpolatorHistory& history, double x) noexcept { push (history.values, history.index, x); }
 
-    /** Stores `count` host samples, oldest first; the index stays in a register meanwhile. */
+    /** Stores `count` host samples, oldest first: what `count` single pushes store, in runs
+        that each fill the ring downwards from the index to its bottom. */
     static void push (InterpolatorHistory& history, const double* x, int count) noexcept
     {
+        constexpr int32_t size = InterpolatorHistory::kSize;
+        auto* values = history.values;
         auto index = history.index;
-        for (int j = 0; j < count; ++j)
-            push (history.values, index, x[j]);
+        for (int j = 0; j < count;)
+        {
+            if (index == 0)
+                index = size;
+            const auto run = std::min (count - j, index);
+            for (int m = 0; m < run; ++m)
+            {
+                values[index - 1 - m] = x[j + m];
+                values[index - 1 - m + size] = x[j + m];
+            }
+            index -= run;
+            j += run;
+        }
         history.index = index;
     }
 
