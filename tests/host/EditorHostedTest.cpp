@@ -160,11 +160,12 @@ TEST (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
 
         if (round % 10 == 0 && screen.isReady() && window->getWidth() > 100)
         {
-            // Reads `area` until `done` accepts it; a loaded machine may take a while to tick.
+            // Reads `area` until `done` accepts it; a loaded machine, or a build under the thread
+            // sanitizer, may take many seconds to tick. The patience costs nothing when it ticks.
             const auto readUntil = [&] (juce::Rectangle<int> area, auto done)
             {
                 auto pixels = screen.read (*window, area);
-                for (int tries = 0; tries < 50 && ! done (pixels); ++tries)
+                for (int tries = 0; tries < 600 && ! done (pixels); ++tries)
                 {
                     pump (100);
                     pixels = screen.read (*window, area);

@@ -6,6 +6,7 @@
 #include "VirtualDisplay.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -16,6 +17,9 @@ namespace
 {
     // Loud enough to drive every stage hard, far below what a sane strip could make of noise.
     constexpr float kSaneLimit = 1000.0f;
+
+    // Saves and restores each set-up must see while the editor resizes, at the very least.
+    constexpr long kRestoresPerSetup = 10;
 
     void fillWithNoise (juce::AudioBuffer<float>& buffer, juce::Random& random)
     {
@@ -74,8 +78,14 @@ TEST (HostileHost, VaryingBlocksRateChangesAndStateFromOtherThreadsWhileTheEdito
     }
 
     // Rates from the lowest to the highest a host offers, and prepared maxima down to one sample.
+    // Each set-up resizes the editor several times; instrumented painting is slow, so a
+    // sanitizer build keeps the extremes and leaves out the ordinary rates between them.
+#ifdef CVN_SANITIZED
+    const std::vector<HostSetup> setups { { 8000.0, 37 }, { 768000.0, 4096 }, { 44100.0, 1 } };
+#else
     const std::vector<HostSetup> setups { { 48000.0, 512 }, { 8000.0, 37 }, { 768000.0, 4096 },
-                                      { 44100.0, 1 }, { 96000.0, 1024 } };
+                                          { 44100.0, 1 }, { 96000.0, 1024 } };
+#endif
 
     std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
     ASSERT_NE (window, nullptr);
@@ -142,14 +152,16 @@ TEST (HostileHost, VaryingBlocksRateChangesAndStateFromOtherThreadsWhileTheEdito
             {
                 parameters[random.nextInt (parameters.size())]->setValueNotifyingHost (random.nextFloat());
                 ++moves;
-                std::this_thread::yield();
+                // Faster than any automation lane; a busy loop would only flood the message
+                // thread with the readouts' repaints.
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
             }
 
             ++finished;
         });
 
         // The message thread: the user drags the window's corner.
-        for (int step = 0; step < 6 || blocks < 100 || restores < 6 || moves < 100; ++step)
+        for (int step = 0; step < 6 || blocks < 100 || restores < kRestoresPerSetup || moves < 100; ++step)
         {
             const auto width = 768 + sizes.nextInt (1152 - 768 + 1);
             window->setSize (width, width * 2 / 3);
@@ -176,7 +188,7 @@ TEST (HostileHost, VaryingBlocksRateChangesAndStateFromOtherThreadsWhileTheEdito
     pump (10);
 
     EXPECT_EQ (insane, 0) << "samples not finite or beyond " << kSaneLimit << " in " << totalBlocks << " blocks";
-    EXPECT_GE (totalRestores, 30);
+    EXPECT_GE (totalRestores, kRestoresPerSetup * static_cast<long> (setups.size()));
 
     // Whatever the traffic, the instance still saves a state that reads back to itself.
     juce::MemoryBlock before, after;
