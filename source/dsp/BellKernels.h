@@ -181,9 +181,16 @@ namespace
             }
             else
             {
+                // GCC's shuffle and clang's (the sanitizer builds) take the same lane indices.
+#if defined(__clang__)
+                x.v[0] = __builtin_shufflevector (input, y.v[0], 0, 1, 4, 5);
+                for (int j = 1; j < LaneSet<W>::kVectors; ++j)
+                    x.v[j] = __builtin_shufflevector (y.v[j - 1], y.v[j], 2, 3, 4, 5);
+#else
                 x.v[0] = __builtin_shuffle (input, y.v[0], Mask4 { 0, 1, 4, 5 });
                 for (int j = 1; j < LaneSet<W>::kVectors; ++j)
                     x.v[j] = __builtin_shuffle (y.v[j - 1], y.v[j], Mask4 { 2, 3, 4, 5 });
+#endif
             }
             return x;
         }
