@@ -68,15 +68,6 @@ struct BellBand
         logQ.next();
     }
 
-    /** Advances `samples` samples at once, exactly as that many calls of `advance` would. */
-    void advanceBy (int samples) noexcept
-    {
-        for (auto* ramp : { &logFrequency, &gain, &logQ })
-            if (ramp->isGliding())
-                for (int i = 0; i < samples; ++i)
-                    ramp->next();
-    }
-
     /** Whether the glided values changed since the last design. */
     bool moved() const noexcept
     {

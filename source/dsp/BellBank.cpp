@@ -21,8 +21,6 @@ namespace bellAvx2
 
 namespace
 {
-    constexpr int kCoefficientValues = BellBankLanes::kCoefficients * BellBankLanes::kLanes;
-
     void setLanes (double (&coeffs)[BellBankLanes::kCoefficients][BellBankLanes::kLanes], int band, const BiquadCoeffs& c) noexcept
     {
         const double values[] = { c.b0, c.b1, c.b2, c.a1, c.a2 };
@@ -60,7 +58,6 @@ void BellBank::reset() noexcept
     lanes = {};
     for (int b = 0; b < kBands; ++b)
         setLanes (lanes.coeffs, b, {});
-    std::copy_n (&lanes.coeffs[0][0], kCoefficientValues, &latest[0][0]);
     counter = 0;
 }
 
@@ -92,7 +89,7 @@ void BellBank::redesign() noexcept
         band.markDesigned();
         frequency[count] = std::exp (band.designedLogFrequency);
         gain[count] = band.designedGain;
-        q[count] = std::exp (band.designedLogQ);
+        q[count] = qOf (b);
         moved[count++] = b;
     }
 
@@ -108,7 +105,16 @@ void BellBank::redesign() noexcept
             for (auto* z : { lanes.z1, lanes.z2 })
                 z[2 * b] = z[2 * b + 1] = 0.0;
     }
-    std::copy_n (&lanes.coeffs[0][0], kCoefficientValues, &latest[0][0]);
+}
+
+double BellBank::qOf (int b) noexcept
+{
+    // Q glides less often than frequency and gain, so its exponential is kept.
+    auto& known = knownQ[static_cast<size_t> (b)];
+    const auto logQ = bands[static_cast<size_t> (b)].designedLogQ;
+    if (logQ != known.logQ)
+        known = { logQ, std::exp (logQ) };
+    return known.q;
 }
 
 void BellBank::process (double* left, double* right, int count, int channels) noexcept
@@ -123,10 +129,12 @@ void BellBank::process (double* left, double* right, int count, int channels) no
     int designBand[BellBankLanes::kMaxDesigns], designPoint[BellBankLanes::kMaxDesigns];
     bool designRests[BellBankLanes::kMaxDesigns];
     int designs = 0, redesignCount = 0, advanced = 0;
+    LinearRamp* const ramps[] { &bands[0].logFrequency, &bands[0].gain, &bands[0].logQ, &bands[1].logFrequency,
+                                &bands[1].gain,         &bands[1].logQ, &bands[2].logFrequency, &bands[2].gain,
+                                &bands[2].logQ,         &bands[3].logFrequency, &bands[3].gain, &bands[3].logQ };
     for (int t = (interval - counter) % interval; t < count; t += interval)
     {
-        for (auto& b : bands)
-            b.advanceBy (t + 1 - advanced);
+        LinearRamp::advance (ramps, t + 1 - advanced);
         advanced = t + 1;
 
         bool any = false;
@@ -138,7 +146,7 @@ void BellBank::process (double* left, double* right, int count, int channels) no
             band.markDesigned();
             frequency[designs] = std::exp (band.designedLogFrequency);
             gain[designs] = band.designedGain;
-            q[designs] = std::exp (band.designedLogQ);
+            q[designs] = qOf (b);
             designRests[designs] = ! band.active; // as of this point, not of the block's last
             designBand[designs] = b;
             designPoint[designs++] = redesignCount;
@@ -147,8 +155,7 @@ void BellBank::process (double* left, double* right, int count, int channels) no
         if (any)
             redesigns[static_cast<size_t> (redesignCount++)].sample = t;
     }
-    for (auto& b : bands)
-        b.advanceBy (count - advanced);
+    LinearRamp::advance (ramps, count - advanced);
     counter = (counter + count) % interval;
 
     if (designs > 0)
@@ -156,19 +163,19 @@ void BellBank::process (double* left, double* right, int count, int channels) no
         BiquadCoeffs designed[BellBankLanes::kMaxDesigns];
         design (frequency, gain, q, designs, designed);
 
-        // Each redesign carries every band's coefficients: the previous ones where nothing moved.
         for (int d = 0, r = 0; r < redesignCount; ++r)
         {
             auto& redesign = redesigns[static_cast<size_t> (r)];
+            std::fill_n (redesign.changed, kBands, false);
             std::fill_n (redesign.rests, kBands, false);
             for (; d < designs && designPoint[d] == r; ++d)
             {
-                auto& band = bands[static_cast<size_t> (designBand[d])];
-                band.coeffs = designed[d];
-                setLanes (latest, designBand[d], band.coeffs);
-                redesign.rests[designBand[d]] = designRests[d];
+                const auto b = designBand[d];
+                bands[static_cast<size_t> (b)].coeffs = designed[d];
+                redesign.coeffs[b] = designed[d];
+                redesign.changed[b] = true;
+                redesign.rests[b] = designRests[d];
             }
-            std::copy_n (&latest[0][0], kCoefficientValues, &redesign.coeffs[0][0]);
         }
     }
 

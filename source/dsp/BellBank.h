@@ -43,10 +43,18 @@ private:
     /** Designs `count` bands: the kernels of the chosen path. */
     void design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* out) const noexcept;
 
+    /** exp of band b's designed log Q. */
+    double qOf (int b) noexcept;
+
+    struct KnownQ
+    {
+        double logQ = 0.0, q = 1.0;
+    };
+
     double sampleRate = 48000.0;
+    std::array<KnownQ, kBands> knownQ {};
     std::array<BellBand, kBands> bands {};
     BellBankLanes lanes; // what the sections run now
-    double latest[BellBankLanes::kCoefficients][BellBankLanes::kLanes] {}; // the latest designs, ahead of `lanes` within a block
     std::array<BellBankLanes::Redesign, BellBankLanes::kMaxRedesigns> redesigns {};
     std::array<double, kMaxBlock> spare {}; // a mono strip's second channel
     int counter = 0; // samples since the last redesign point, modulo the interval

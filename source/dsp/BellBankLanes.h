@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BiquadCoeffs.h"
 #include "BlockMath.h"
 
 namespace cvn
@@ -19,11 +20,12 @@ struct BellBankLanes
     static constexpr int kMaxRedesigns = kMaxBlock / kRedesignInterval;
     static constexpr int kMaxDesigns = kMaxRedesigns * kBands;
 
-    /** New designs for every band, taking effect from `sample` of the block on; a band switched
-        off by them (`rests`) starts from rest. */
+    /** New designs for the bands marked `changed`, taking effect from `sample` of the block on;
+        a band switched off by them (`rests`) starts from rest. */
     struct Redesign
     {
-        alignas (32) double coeffs[kCoefficients][kLanes];
+        BiquadCoeffs coeffs[kBands];
+        bool changed[kBands];
         bool rests[kBands];
         int sample;
     };

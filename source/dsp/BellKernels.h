@@ -14,6 +14,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__x86_64__)
+    #include <immintrin.h>
+#endif
+
 namespace cvn
 {
 namespace // internal linkage per translation unit is the point
@@ -95,11 +99,31 @@ namespace
             }
             static V select (Mask m, V a, V b) noexcept { return m ? a : b; }
             static V magnitude (V v) noexcept { return v < 0.0 ? -v : v; }
+            /** The correctly rounded square root, lane by lane, in the widest instructions this build has. */
             static V root (V v) noexcept
             {
+#if ! defined(__x86_64__)
                 for (int i = 0; i < W; ++i)
                     v[i] = __builtin_sqrt (v[i]);
                 return v;
+#else
+    #if defined(__AVX__)
+                using Part = __m256d;
+#else
+                using Part = __m128d;
+    #endif
+                constexpr size_t kParts = sizeof (V) / sizeof (Part);
+                Part parts[kParts];
+                __builtin_memcpy (parts, &v, sizeof (V));
+                for (auto& p : parts)
+    #if defined(__AVX__)
+                    p = _mm256_sqrt_pd (p);
+    #else
+                    p = _mm_sqrt_pd (p);
+    #endif
+                __builtin_memcpy (&v, parts, sizeof (V));
+                return v;
+#endif
             }
 
             template <typename F>
@@ -224,6 +248,14 @@ namespace
                 return { LaneSet<W>::load (lanes.coeffs[0]), LaneSet<W>::load (lanes.coeffs[1]), LaneSet<W>::load (lanes.coeffs[2]),
                          LaneSet<W>::load (lanes.coeffs[3]), LaneSet<W>::load (lanes.coeffs[4]) };
             }
+            void store (BellBankLanes& lanes) const noexcept
+            {
+                b0.store (lanes.coeffs[0]);
+                b1.store (lanes.coeffs[1]);
+                b2.store (lanes.coeffs[2]);
+                a1.store (lanes.coeffs[3]);
+                a2.store (lanes.coeffs[4]);
+            }
         };
 
         /** One step of every section; with `Masked`, only the `live` lanes' states move. */
@@ -298,13 +330,18 @@ namespace
                         continue;
                     }
                     const auto m = bandLanes<W> (band);
-                    for (int c = 0; c < BellBankLanes::kCoefficients; ++c)
+                    if (redesigns[r].changed[band])
                     {
-                        auto current = Set::load (lanes.coeffs[c]);
-                        const auto designed = Set::load (redesigns[r].coeffs[c]);
+                        const auto& d = redesigns[r].coeffs[band];
                         for (int j = 0; j < K; ++j)
-                            current.v[j] = m.v[j] != 0.0 ? designed.v[j] : current.v[j];
-                        current.store (lanes.coeffs[c]);
+                        {
+                            const auto in = m.v[j] != 0.0;
+                            sections.b0.v[j] = in ? broadcast<W> (d.b0) : sections.b0.v[j];
+                            sections.b1.v[j] = in ? broadcast<W> (d.b1) : sections.b1.v[j];
+                            sections.b2.v[j] = in ? broadcast<W> (d.b2) : sections.b2.v[j];
+                            sections.a1.v[j] = in ? broadcast<W> (d.a1) : sections.a1.v[j];
+                            sections.a2.v[j] = in ? broadcast<W> (d.a2) : sections.a2.v[j];
+                        }
                     }
                     if (redesigns[r].rests[band])
                         for (int j = 0; j < K; ++j)
@@ -312,7 +349,6 @@ namespace
                             z1.v[j] = m.v[j] != 0.0 ? Vec<W> {} : z1.v[j];
                             z2.v[j] = m.v[j] != 0.0 ? Vec<W> {} : z2.v[j];
                         }
-                    sections = Sections<W>::load (lanes);
                     runEnd = t + 1;
                     break;
                 }
@@ -336,6 +372,7 @@ namespace
 
             z1.store (lanes.z1);
             z2.store (lanes.z2);
+            sections.store (lanes);
         }
     } // namespace bellKernels
 } // namespace

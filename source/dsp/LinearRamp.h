@@ -74,6 +74,40 @@ public:
             values[i] = current;
     }
 
+    /** Advances every ramp of `ramps` by `samples` samples, exactly as that many calls of `next`
+        on each would; the ramps' additions interleave, so that their chains overlap. */
+    template <size_t N>
+    static void advance (LinearRamp* const (&ramps)[N], int32_t samples) noexcept
+    {
+        double current[N], step[N], steps[N]; // steps as doubles, so that the loop below vectorises
+        int32_t most = 0;
+        for (size_t r = 0; r < N; ++r)
+        {
+            const auto n = ramps[r]->remaining < samples ? ramps[r]->remaining : samples;
+            most = n > most ? n : most;
+            steps[r] = n;
+            current[r] = ramps[r]->current;
+            step[r] = ramps[r]->step;
+        }
+        if (most <= 0)
+            return;
+
+        for (int32_t i = 0; i < most; ++i)
+        {
+            const auto k = static_cast<double> (i);
+            for (size_t r = 0; r < N; ++r)
+                current[r] = k < steps[r] ? current[r] + step[r] : current[r];
+        }
+
+        for (size_t r = 0; r < N; ++r)
+        {
+            auto& ramp = *ramps[r];
+            const auto n = static_cast<int32_t> (steps[r]);
+            ramp.remaining -= n;
+            ramp.current = n > 0 && ramp.remaining == 0 ? ramp.target : current[r];
+        }
+    }
+
     double value() const noexcept { return current; }
     bool isGliding() const noexcept { return remaining > 0; }
 
