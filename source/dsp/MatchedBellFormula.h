@@ -43,7 +43,7 @@ struct BellDesign
 /** Unit gain at DC and exactly `gainDb` at the centre; the cut is the exact inverse of the boost,
     and 0 dB the identity. */
 template <typename M, typename T>
-BellDesign<T> matchedBellDesign (T frequency, T gainDb, T q, double sampleRate, int lanes = 1) noexcept
+BellDesign<T> matchedBellDesign (const T& frequency, const T& gainDb, const T& q, double sampleRate, int lanes = 1) noexcept
 {
     // std::max and std::min, lane by lane, taking the same argument on ties.
     const auto maxOf = [] (T a, T b) { return M::select (a < b, b, a); };
