@@ -94,57 +94,90 @@ namespace // internal linkage per translation unit is the point
             }
         };
 
-        /** Phase p of host sample j: factor * sum over m of taps[p + m factor] * input[kHistory + j - m],
-            m ascending, for every phase and j < count. `input` holds kHistory older samples, then the block. */
-        template <int W>
-        void interpolate (const double* taps, int factor, int length, const double* input, int count,
-                          double (*phases)[kLineLength]) noexcept
+        /** Phases p and p + 1 (P = 2) or phase p alone (P = 1) of `interpolate`, sharing the loads. */
+        template <int W, int P>
+        void interpolatePhases (const double* taps, int factor, int length, const double* input, int count,
+                                double (*phases)[kLineLength], int p) noexcept
         {
             using L = Lanes<W>;
             using V = typename L::Vector;
-            // Vectors of samples per phase pair: eight sums in flight, enough to hide the adder's latency.
-            constexpr int J = 4;
+            // Vectors of samples per pass: eight sums in flight, enough to hide the adder's latency.
+            constexpr int J = 8 / P;
             static_assert (J * W <= kLanesPerPass);
 
-            for (int p = 0; p < factor; p += 2)
-                for (int j0 = 0; j0 < count; j0 += J * W)
+            for (int j0 = 0; j0 < count; j0 += J * W)
+            {
+                V sum[static_cast<size_t> (P)][static_cast<size_t> (J)];
+                for (int q = 0; q < P; ++q)
+                    for (int v = 0; v < J; ++v)
+                        sum[q][v] = L::broadcast (0.0);
+
+                // Phase p has one tap more than phase p + 1 when the length is odd.
+                const double* x0 = input + kHistory + j0;
+                int m = 0;
+                for (; p + P - 1 + m * factor < length; ++m)
                 {
-                    V a[J], b[J];
-                    for (int v = 0; v < J; ++v)
-                        a[v] = b[v] = L::broadcast (0.0);
-
-                    // Phase p has one tap more than phase p + 1 when the length is odd.
-                    const double* x0 = input + kHistory + j0;
-                    int m = 0;
-                    for (; p + 1 + m * factor < length; ++m)
-                    {
-                        const auto ta = L::broadcast (taps[p + m * factor]);
-                        const auto tb = L::broadcast (taps[p + 1 + m * factor]);
-                        for (int v = 0; v < J; ++v)
-                        {
-                            const auto x = L::load (x0 + v * W - m);
-                            a[v] = L::mulAdd (a[v], ta, x);
-                            b[v] = L::mulAdd (b[v], tb, x);
-                        }
-                    }
-                    for (; p + m * factor < length; ++m)
-                    {
-                        const auto ta = L::broadcast (taps[p + m * factor]);
-                        for (int v = 0; v < J; ++v)
-                            a[v] = L::mulAdd (a[v], ta, L::load (x0 + v * W - m));
-                    }
-
-                    const auto scale = L::broadcast (static_cast<double> (factor));
+                    V t[static_cast<size_t> (P)];
+                    for (int q = 0; q < P; ++q)
+                        t[q] = L::broadcast (taps[p + q + m * factor]);
                     for (int v = 0; v < J; ++v)
                     {
-                        L::store (phases[p] + j0 + v * W, scale * a[v]);
-                        L::store (phases[p + 1] + j0 + v * W, scale * b[v]);
+                        const auto x = L::load (x0 + v * W - m);
+                        for (int q = 0; q < P; ++q)
+                            sum[q][v] = L::mulAdd (sum[q][v], t[q], x);
                     }
                 }
+                for (; p + m * factor < length; ++m)
+                {
+                    const auto t = L::broadcast (taps[p + m * factor]);
+                    for (int v = 0; v < J; ++v)
+                        sum[0][v] = L::mulAdd (sum[0][v], t, L::load (x0 + v * W - m));
+                }
+
+                const auto scale = L::broadcast (static_cast<double> (factor));
+                for (int q = 0; q < P; ++q)
+                    for (int v = 0; v < J; ++v)
+                        L::store (phases[p + q] + j0 + v * W, scale * sum[q][v]);
+            }
+        }
+
+        /** The kernel's taps at the sinc's zeros, every factor-th from the centre, are rounding residue
+            of sin (k pi), below 1e-16 of the centre tap. The vector path skips them: phase 0 of the
+            interpolator is then the centre tap alone, and the decimator skips a quarter of its taps
+            at factor 4 (half at 2). The sums change by far less than their rounding. */
+        constexpr bool kSkipSincZeros = true;
+
+        /** Phase p of host sample j: factor * sum over m of taps[p + m factor] * input[kHistory + j - m],
+            m ascending, for every phase and j < count (at the sinc's zeros, see kSkipSincZeros).
+            `input` holds kHistory older samples, then the block. */
+        template <int W, bool SkipSincZeros>
+        void interpolate (const double* taps, int factor, int length, const double* input, int count,
+                          double (*phases)[kLineLength]) noexcept
+        {
+            if (! SkipSincZeros)
+            {
+                for (int p = 0; p < factor; p += 2)
+                    interpolatePhases<W, 2> (taps, factor, length, input, count, phases, p);
+                return;
+            }
+
+            using L = Lanes<W>;
+            const auto centre = (length - 1) / 2;
+            const auto tap = L::broadcast (taps[centre]);
+            const auto scale = L::broadcast (static_cast<double> (factor));
+            const double* x0 = input + kHistory - centre / factor;
+            for (int j = 0; j < count; j += W)
+                L::store (phases[0] + j, scale * L::mulAdd (L::broadcast (0.0), tap, L::load (x0 + j)));
+
+            int p = 1;
+            for (; p + 1 < factor; p += 2)
+                interpolatePhases<W, 2> (taps, factor, length, input, count, phases, p);
+            if (p < factor)
+                interpolatePhases<W, 1> (taps, factor, length, input, count, phases, p);
         }
 
         /** `decimate` for one factor F, so that the phases' lines are fixed pointers. */
-        template <int W, int F>
+        template <int W, int F, bool SkipSincZeros>
         void decimateBy (const double* taps, int length, const double (*streams)[kLineLength], int count, double* out) noexcept
         {
             using L = Lanes<W>;
@@ -165,18 +198,28 @@ namespace // internal linkage per translation unit is the point
                 for (int v = 0; v < J; ++v)
                     sum[v] = L::broadcast (0.0);
 
-                int m = 0, k = 0;
-                for (; k + F <= length; ++m)
-                    for (int r = 0; r < F; ++r, ++k)
+                // Without the sinc's zeros, the centre tap first, then every tap off phase 0.
+                const auto centre = (length - 1) / 2;
+                if (SkipSincZeros)
+                {
+                    const auto t = L::broadcast (taps[centre]);
+                    const double* line = lines[0] + j0 - centre / F;
+                    for (int v = 0; v < J; ++v)
+                        sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
+                }
+
+                int m = 0;
+                for (; (m + 1) * F <= length; ++m)
+                    for (int r = SkipSincZeros ? 1 : 0; r < F; ++r)
                     {
-                        const auto t = L::broadcast (taps[k]);
+                        const auto t = L::broadcast (taps[m * F + r]);
                         const double* line = lines[r] + j0 - m;
                         for (int v = 0; v < J; ++v)
                             sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
                     }
-                for (int r = 0; k < length; ++r, ++k)
+                for (int r = 0; ! SkipSincZeros && m * F + r < length; ++r)
                 {
-                    const auto t = L::broadcast (taps[k]);
+                    const auto t = L::broadcast (taps[m * F + r]);
                     const double* line = lines[r] + j0 - m;
                     for (int v = 0; v < J; ++v)
                         sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
@@ -189,15 +232,15 @@ namespace // internal linkage per translation unit is the point
 
         /** The decimator's output for each host sample j < count: sum over k of taps[k] times the
             oversampled value k steps before phase 0 of sample j, k ascending. `streams[q]` holds phase q
-            of kHistory older samples, then of the block's. */
-        template <int W>
+            of kHistory older samples, then of the block's. At the sinc's zeros, see kSkipSincZeros. */
+        template <int W, bool SkipSincZeros>
         void decimate (const double* taps, int factor, int length, const double (*streams)[kLineLength],
                        int count, double* out) noexcept
         {
             if (factor == 4)
-                decimateBy<W, 4> (taps, length, streams, count, out);
+                decimateBy<W, 4, SkipSincZeros> (taps, length, streams, count, out);
             else
-                decimateBy<W, 2> (taps, length, streams, count, out);
+                decimateBy<W, 2, SkipSincZeros> (taps, length, streams, count, out);
         }
 
         /** tanh's argument for the tone bell's output `b`, and the shaped value for tanh's value

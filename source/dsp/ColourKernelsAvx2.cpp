@@ -9,13 +9,13 @@ namespace cvn::colourAvx2
 void interpolate (const double* taps, int factor, int length, const double* input, int count,
                   double (*phases)[colourKernels::kLineLength]) noexcept
 {
-    colourKernels::interpolate<4> (taps, factor, length, input, count, phases);
+    colourKernels::interpolate<4, colourKernels::kSkipSincZeros> (taps, factor, length, input, count, phases);
 }
 
 void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
                int count, double* out) noexcept
 {
-    colourKernels::decimate<4> (taps, factor, length, streams, count, out);
+    colourKernels::decimate<4, colourKernels::kSkipSincZeros> (taps, factor, length, streams, count, out);
 }
 
 void saturate (SaturationBlock& work) noexcept

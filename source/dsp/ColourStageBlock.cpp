@@ -125,7 +125,7 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
         colourAvx2::interpolate (kernel.taps, factor, kernel.length, input, count, u);
     else
 #endif
-        colourKernels::interpolate<2> (kernel.taps, factor, kernel.length, input, count, u);
+        colourKernels::interpolate<2, false> (kernel.taps, factor, kernel.length, input, count, u);
 
     for (int p = 0; p < factor; ++p)
         std::copy_n (u[p], samples, v[p]);
@@ -342,7 +342,7 @@ void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexce
             colourAvx2::decimate (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
         else
 #endif
-            colourKernels::decimate<2> (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
+            colourKernels::decimate<2, false> (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
     }
 
     for (size_t j = 0; j < samples; ++j)

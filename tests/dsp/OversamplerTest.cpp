@@ -87,6 +87,22 @@ TEST (OversamplerKernel, TapsAreSymmetricSumToOneAndPeakAtTheCentre)
     }
 }
 
+TEST (OversamplerKernel, TapsAtTheSincZerosAreRoundingResidue)
+{
+    // The vector path's sums skip every factor-th tap from the centre; they must be negligible
+    // beside the rounding of the sums they leave.
+    for (const auto fs : kRates)
+    {
+        const auto kernel = designedFor (fs);
+        const auto centre = 32 * kernel.factor;
+        for (int k = 0; k < kernel.length; ++k)
+            if (k != centre && (k - centre) % kernel.factor == 0)
+                EXPECT_LT (std::abs (kernel.taps[k]), 1e-16 * kernel.taps[centre]) << fs << " tap " << k;
+            else
+                EXPECT_GT (std::abs (kernel.taps[k]), 1e-9) << fs << " tap " << k;
+    }
+}
+
 TEST (OversamplerKernel, BesselI0)
 {
     EXPECT_EQ (OversamplerKernel::besselI0 (0.0), 1.0);
