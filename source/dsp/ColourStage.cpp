@@ -219,7 +219,7 @@ void ColourStage::renderScalar (double* frame, int n, const Amounts& a) noexcept
                     v = compressionColour (u[p], std::tanh (u[p]), a.compression);
 
                 if (a.harmonics > 0.0)
-                    v = harmonicsColour (v, std::tanh (v), std::tanh (kOddDrive * v), a);
+                    v = harmonicsColour (v, std::tanh (v), std::tanh (kOddDrive * v), a.harmonics, a.odd, a.even);
 
                 if (a.saturation > 0.0)
                 {

@@ -174,9 +174,9 @@ private:
 
     /** The harmonics: the odd term brings mainly the third harmonic, the even term the second (and DC).
         `t` is tanh (v), `t3` is tanh (kOddDrive v). */
-    static double harmonicsColour (double v, double t, double t3, const Amounts& a) noexcept
+    static double harmonicsColour (double v, double t, double t3, double harmonics, double odd, double even) noexcept
     {
-        return v + a.harmonics * (a.odd * (t3 / kOddDrive - v) + kEvenWeight * a.even * (t * t));
+        return v + harmonics * (odd * (t3 / kOddDrive - v) + kEvenWeight * even * (t * t));
     }
 
     /** The at-rest path of one channel: the clean delay and the interpolator's history only. */
@@ -225,6 +225,8 @@ private:
     void saturateBlock (int n, int count) noexcept;
     void blockDcAndPush (int n, int count) noexcept;
     /** The vector path's DC blocker over channel `c`'s block, false where it must run in order. */
+    bool blockDcAhead (size_t c, int count) noexcept;
+    template <int F>
     bool blockDcAhead (size_t c, int count) noexcept;
     void decimateAndDelay (size_t c, const double* x, int count) noexcept;
 
@@ -276,7 +278,9 @@ private:
 
         std::array<std::array<bool, kBlockLength>, 2> restAfter {};        // per channel, after each sample
         std::array<std::array<bool, kBlockLength>, 2> saturationSilent {}; // the saturation states, after each sample
-        std::array<double, kBlockLength> saturation {};                     // each sample's amount
+        // Each sample's amounts, one array each, for loops over the block.
+        std::array<double, kBlockLength> compression {}, harmonics {}, odd {}, even {}, saturation {};
+        std::array<double, kBlockLength> active {}; // 1 where any colour is on, else 0
         SaturationBlock saturationWork;
         std::array<std::array<double, kBlockLength>, 2> clean {};
         std::array<bool, 2> decimatorWasSilent {}, anyOutput {};
@@ -291,6 +295,11 @@ private:
         alignas (32) double streams[2][kPhases][kLine] {};
         alignas (32) double out[2][kLine] {};
         alignas (32) double recent[DecimatorHistory::kSize] {};
+        // The DC blocker's vector path: its input steps by phase, each sample's step ahead, and
+        // the last phase of each sample (after the previous block's).
+        alignas (32) double dcStep[kPhases][kBlockLength] {};
+        std::array<double, kBlockLength> dcAhead {};
+        std::array<double, kBlockLength + 1> dcLast {};
     };
     BlockState blockState;
 };

@@ -43,6 +43,12 @@ void ColourStage::process (double* const* block, int numChannels, const double* 
         }
         b.design[j] = static_cast<uint8_t> (designs - 1);
         b.amounts[j] = a;
+        b.compression[j] = a.compression;
+        b.harmonics[j] = a.harmonics;
+        b.odd[j] = a.odd;
+        b.even[j] = a.even;
+        b.saturation[j] = a.saturation;
+        b.active[j] = a.active ? 1.0 : 0.0;
         b.anyActive = b.anyActive || a.active;
         b.anyCompression = b.anyCompression || a.compression > 0.0;
         b.anyHarmonics = b.anyHarmonics || a.harmonics > 0.0;
@@ -127,29 +133,37 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
 #endif
         colourKernels::interpolate<2, false> (kernel.taps, factor, kernel.length, input, count, u);
 
+    // Each colour computed for every sample and kept where its amount is on, so the loops run
+    // in vector lanes.
     for (int p = 0; p < factor; ++p)
-        std::copy_n (u[p], samples, v[p]);
-
-    if (b.anyCompression)
-        for (int p = 0; p < factor; ++p)
+    {
+        if (b.anyCompression)
         {
             math.tanh (u[p], t[p], count);
             for (size_t j = 0; j < samples; ++j)
-                if (b.amounts[j].compression > 0.0)
-                    v[p][j] = compressionColour (u[p][j], t[p][j], b.amounts[j].compression);
+            {
+                const auto coloured = compressionColour (u[p][j], t[p][j], b.compression[j]);
+                v[p][j] = b.compression[j] > 0.0 ? coloured : u[p][j];
+            }
+        }
+        else
+        {
+            std::copy_n (u[p], samples, v[p]);
         }
 
-    if (b.anyHarmonics)
-        for (int p = 0; p < factor; ++p)
+        if (b.anyHarmonics)
         {
             for (size_t j = 0; j < samples; ++j)
                 b.t3[p][j] = kOddDrive * v[p][j];
             math.tanh (v[p], t[p], count);
             math.tanh (b.t3[p], b.t3[p], count);
             for (size_t j = 0; j < samples; ++j)
-                if (b.amounts[j].harmonics > 0.0)
-                    v[p][j] = harmonicsColour (v[p][j], t[p][j], b.t3[p][j], b.amounts[j]);
+            {
+                const auto coloured = harmonicsColour (v[p][j], t[p][j], b.t3[p][j], b.harmonics[j], b.odd[j], b.even[j]);
+                v[p][j] = b.harmonics[j] > 0.0 ? coloured : v[p][j];
+            }
         }
+    }
 }
 
 void ColourStage::saturateBlock (int n, int count) noexcept
@@ -157,9 +171,6 @@ void ColourStage::saturateBlock (int n, int count) noexcept
     auto& b = blockState;
     auto& s = b.saturationWork;
     const auto stereo = n == 2;
-
-    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
-        b.saturation[j] = b.amounts[j].saturation;
 
     s.count = count;
     s.factor = kernel.factor;
@@ -258,44 +269,75 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
 
 bool ColourStage::blockDcAhead (size_t c, int count) noexcept
 {
+    return kernel.factor == 4 ? blockDcAhead<4> (c, count) : blockDcAhead<2> (c, count);
+}
+
+template <int F>
+bool ColourStage::blockDcAhead (size_t c, int count) noexcept
+{
+    if (count <= 0)
+        return false;
+
     constexpr int history = colourKernels::kHistory;
     auto& b = blockState;
     auto& ch = channels[c];
-    const auto factor = kernel.factor;
+    const auto samples = static_cast<size_t> (count);
     const auto k = dcCoefficient;
     auto kFactor = 1.0;
-    for (int p = 0; p < factor; ++p)
+    for (int p = 0; p < F; ++p)
         kFactor *= k;
 
     // Without its thresholds the blocker is linear, y = k y' + (dd - dd'): the last phase of each
     // sample follows from the previous sample's last phase in one step, so the recursion
-    // carried from sample to sample is one multiply-add long, and the other phases hang off it.
-    auto in = ch.dcIn, y = ch.dcOut;
-    auto smallest = std::numeric_limits<double>::infinity();
-    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
-    {
-        const auto active = b.amounts[j].active;
-        double step[OversamplerKernel::kMaxFactor] {};
-        auto ahead = 0.0;
-        for (int p = 0; p < factor; ++p)
-        {
-            const auto dd = active ? b.v[c][p][j] - b.u[c][p][j] : 0.0;
-            step[p] = dd - in;
-            in = dd;
-            ahead = ahead * k + step[p];
-        }
+    // carried from sample to sample is one multiply-add long; the rest runs over the block in
+    // vector lanes. The differences dd first go where the outputs will.
+    double* y[static_cast<size_t> (F)];
+    for (int p = 0; p < F; ++p)
+        y[p] = b.streams[c][p] + history;
+    // Scaling by 0 or 1 rather than choosing keeps the loop branch-free; where it differs from the
+    // choice (a NaN, a zero's sign) the values fail the test below and the block runs in order.
+    for (int p = 0; p < F; ++p)
+        for (size_t j = 0; j < samples; ++j)
+            y[p][j] = (b.v[c][p][j] - b.u[c][p][j]) * b.active[j];
 
-        auto phase = y;
-        y = kFactor * y + ahead;
-        for (int p = 0; p + 1 < factor; ++p)
+    auto& step = b.dcStep;
+    for (int p = 1; p < F; ++p)
+        for (size_t j = 0; j < samples; ++j)
+            step[p][j] = y[p][j] - y[p - 1][j];
+    step[0][0] = y[0][0] - ch.dcIn;
+    for (size_t j = 1; j < samples; ++j)
+        step[0][j] = y[0][j] - y[F - 1][j - 1];
+    const auto in = y[F - 1][samples - 1];
+
+    auto* ahead = b.dcAhead.data();
+    for (size_t j = 0; j < samples; ++j)
+    {
+        auto sum = step[0][j];
+        for (int p = 1; p < F; ++p)
+            sum = sum * k + step[p][j];
+        ahead[j] = sum;
+    }
+
+    // The last phases in order, then the others from them.
+    auto* last = b.dcLast.data(); // last[j + 1]: sample j's
+    last[0] = ch.dcOut;
+    for (size_t j = 0; j < samples; ++j)
+        last[j + 1] = kFactor * last[j] + ahead[j];
+
+    auto smallest = std::numeric_limits<double>::infinity();
+    for (size_t j = 0; j < samples; ++j)
+    {
+        auto phase = last[j];
+        for (int p = 0; p + 1 < F; ++p)
         {
-            phase = k * phase + step[p];
-            b.streams[c][p][history + static_cast<int> (j)] = phase;
+            phase = k * phase + step[p][j];
+            y[p][j] = phase;
             smallest = std::min (smallest, std::abs (phase));
         }
-        b.streams[c][factor - 1][history + static_cast<int> (j)] = y;
-        smallest = std::min (smallest, std::abs (y));
+        y[F - 1][j] = last[j + 1];
+        smallest = std::min (smallest, std::abs (last[j + 1]));
     }
+    const auto out = last[samples];
 
     // Only far from the flush and the snap (a factor of two, many times the rounding) are the
     // values those of the step in order; otherwise (and for NaN) the block runs in order.
@@ -304,17 +346,17 @@ bool ColourStage::blockDcAhead (size_t c, int count) noexcept
 
     // Every value is non-zero, so nothing rests and the zero run restarts with each push.
     ch.dcIn = in;
-    ch.dcOut = y;
+    ch.dcOut = out;
     b.anyOutput[c] = true;
     b.restAfter[c].fill (false);
 
     // The history as the pushes leave it, newest first: the block's values, then the older ones.
     auto& decimator = ch.decimator;
     constexpr auto size = DecimatorHistory::kSize;
-    const auto pushes = std::min (count * factor, size);
+    const auto pushes = std::min (count * F, size);
     auto* newest = b.recent;
     for (int j = count - 1, i = 0; i < pushes; --j)
-        for (int p = factor - 1; p >= 0 && i < pushes; --p, ++i)
+        for (int p = F - 1; p >= 0 && i < pushes; --p, ++i)
             newest[i] = b.streams[c][p][history + j];
     std::copy_n (decimator.values + decimator.index, size - pushes, newest + pushes);
     std::copy_n (newest, size, decimator.values);
