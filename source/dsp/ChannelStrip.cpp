@@ -193,10 +193,12 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         std::fill_n (b.x[1].begin(), samples, 0.0);
 
     const auto offset = static_cast<size_t> (start);
+    const auto compressorInInput = gate.passesUnity() && compressor.levelUnused();
+    auto detectors = compressor.detectorState();
     if (n == 2)
-        readInput<2> (channels, offset, samples);
+        compressorInInput ? readInput<2, true> (channels, offset, samples, detectors) : readInput<2, false> (channels, offset, samples, detectors);
     else
-        readInput<1> (channels, offset, samples);
+        compressorInInput ? readInput<1, true> (channels, offset, samples, detectors) : readInput<1, false> (channels, offset, samples, detectors);
 
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
         delayDry (dry[ch], b.x[ch].data(), b.delayed[ch].data(), samples);
@@ -204,10 +206,12 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     // Each stage only needs its own state and this sample's input, so running them one after
     // another over the block gives what running them sample by sample gives. A stage whose
     // gains are all exactly 1 leaves the signal as it is.
-    if (! gate.process (b.gain.data(), b.gain.data(), count))
+    if (! gate.processEnvelopes (b.gain.data(), b.gain.data(), count))
         applyGain (b, samples);
 
-    if (! compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count))
+    const auto compressorUnity = compressorInInput ? compressor.processAdvanced (detectors, b.gain.data(), b.reduction.data(), count)
+                                                   : compressor.process (b.x[0].data(), b.x[1].data(), b.gain.data(), b.reduction.data(), count);
+    if (! compressorUnity)
         applyGain (b, samples);
 
     for (size_t i = 0; i < samples; ++i)
@@ -253,13 +257,12 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         reductionDepth = std::max (reductionDepth, static_cast<float> (b.reduction[i]));
 }
 
-template <size_t Channels, typename Sample>
-void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t count) noexcept
+template <size_t Channels, bool WithCompressor, typename Sample>
+void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept
 {
     auto& b = block;
 
-    // The needles' states in locals, so that the recursions stay in registers; both channels
-    // in one loop, so that they overlap.
+    // The states in locals, so that the recursions stay in registers.
     std::array<double, Channels> position, velocity, dt;
     for (size_t c = 0; c < Channels; ++c)
     {
@@ -267,18 +270,26 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
         velocity[c] = vu[c].velocity;
         dt[c] = vu[c].dt;
     }
+    auto envelope = gate.envelopeState();
+    auto compressorDetectors = detectors;
 
     for (size_t i = 0; i < count; ++i)
     {
         double detector = 0.0;
+        std::array<double, 2> x { 0.0, 0.0 }; // a mono strip's channel 2 is silent
         for (size_t c = 0; c < Channels; ++c)
         {
-            const auto x = sanitiseSample (static_cast<double> (channels[c][offset + i]));
-            b.x[c][i] = x;
-            VuNeedle::step (position[c], velocity[c], std::abs (x), dt[c]);
-            detector = std::max (detector, std::abs (x));
+            x[c] = sanitiseSample (static_cast<double> (channels[c][offset + i]));
+            b.x[c][i] = x[c];
+            VuNeedle::step (position[c], velocity[c], std::abs (x[c]), dt[c]);
+            detector = std::max (detector, std::abs (x[c]));
         }
-        b.gain[i] = detector;
+
+        envelope = gate.nextEnvelope (envelope, detector);
+        b.gain[i] = envelope;
+
+        if constexpr (WithCompressor)
+            compressor.advance (compressorDetectors, x[0], x[1]);
     }
 
     for (size_t c = 0; c < Channels; ++c)
@@ -286,6 +297,7 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
         vu[c].position = position[c];
         vu[c].velocity = velocity[c];
     }
+    detectors = compressorDetectors;
 }
 
 void ChannelStrip::delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept

@@ -108,9 +108,11 @@ private:
     };
 
     /** Sanitises `Channels` channels of the host's block into the block buffers, moves the VU
-        needles and fills `gain` with the gate's detector, the larger magnitude of the channels. */
-    template <size_t Channels, typename Sample>
-    void readInput (Sample* const* channels, size_t offset, size_t count) noexcept;
+        needles and fills `gain` with the gate's envelope. With `WithCompressor`, for a gate that
+        passes the block unchanged, the compressor's detectors move on too, to `detectors`: every
+        recursion that only needs the input runs in this one loop, so that they overlap. */
+    template <size_t Channels, bool WithCompressor, typename Sample>
+    void readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
 
     /** The dry path's delay over one block: `delayed` receives what left the ring. */
     static void delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept;

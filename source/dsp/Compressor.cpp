@@ -64,11 +64,7 @@ bool Compressor::process (const double* left, const double* right, double* gains
     if (count <= 0)
         return true;
     const auto samples = static_cast<size_t> (count);
-
-    // Every target is zero, whatever the level, at 1:1 (the slope resting at zero) and below the
-    // knee, however far below: a level of minus infinity stands for such a block.
-    const auto steadyCurve = ! thresholdRamp.isGliding() && ! kneeRamp.isGliding();
-    const auto levelNeeded = slopeRamp.isGliding() || slopeRamp.value() != 0.0;
+    const auto levelNeeded = ! levelUnused();
 
     // The recursions run on local copies, so that their states stay in registers.
     auto peaks = peak;
@@ -91,6 +87,25 @@ bool Compressor::process (const double* left, const double* right, double* gains
     peak = peaks;
     meanSquare = meanSquares;
 
+    return gainsFromDetectors (levelNeeded, loudest, gains, reductions, count);
+}
+
+bool Compressor::processAdvanced (const Detectors& after, double* gains, double* reductions, int count) noexcept
+{
+    if (count <= 0)
+        return true;
+    peak = after.peak;
+    meanSquare = after.meanSquare;
+    return gainsFromDetectors (false, 0.0, gains, reductions, count);
+}
+
+bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* gains, double* reductions, int count) noexcept
+{
+    const auto samples = static_cast<size_t> (count);
+
+    // Every target is zero, whatever the level, at 1:1 (the slope resting at zero) and below the
+    // knee, however far below: a level of minus infinity stands for such a block.
+    const auto steadyCurve = ! thresholdRamp.isGliding() && ! kneeRamp.isGliding();
     auto targetsZero = ! levelNeeded;
     if (levelNeeded && steadyCurve)
         targetsZero = std::max (kLevelFloor, loudest) < LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow;

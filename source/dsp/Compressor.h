@@ -35,6 +35,20 @@ public:
         when every gain is exactly 1. */
     bool process (const double* left, const double* right, double* gains, double* reductions, int count) noexcept;
 
+    /** The detectors' recursions, for a caller that runs them inside its own pass over the block
+        while `levelUnused`: starting from `detectorState`, one `advance` per stereo sample, the
+        final state handed to `processAdvanced`, which is `process` from there on. */
+    struct Detectors
+    {
+        std::array<double, 2> peak {}, meanSquare {};
+    };
+    Detectors detectorState() const noexcept { return { peak, meanSquare }; }
+    void advance (Detectors& d, double left, double right) const noexcept { advanceDetectors (d.peak, d.meanSquare, left, right); }
+    bool processAdvanced (const Detectors& after, double* gains, double* reductions, int count) noexcept;
+
+    /** True when the next block's gains need no level: the slope rests at zero (1:1). */
+    bool levelUnused() const noexcept { return ! slopeRamp.isGliding() && slopeRamp.value() == 0.0; }
+
 
     /** Gain reduction applied by the last call, in dB (zero or negative). */
     double reduction() const noexcept { return currentReduction; }
@@ -72,6 +86,10 @@ private:
             detector = std::max (detector, 0.5 * peaks[c] + 0.5 * std::sqrt (std::max (meanSquares[c], 0.0)));
         return detector;
     }
+
+    /** The rest of `process` once the detectors moved on: `scratch` holds the block's detector
+        values when `levelNeeded`, and `loudest` the largest of them. */
+    bool gainsFromDetectors (bool levelNeeded, double loudest, double* gains, double* reductions, int count) noexcept;
 
     /** The soft-knee curve and the two recovery envelopes; the total gain in dB, makeup included. */
     double gainStep (double level) noexcept

@@ -43,11 +43,23 @@ void Gate::setParameters (double thresholdDb, double rangeDb, double attackMs, d
 
 bool Gate::process (const double* detector, double* gains, int count) noexcept
 {
+    auto envelopeNow = envelope;
+    for (int i = 0; i < count; ++i)
+        scratch[static_cast<size_t> (i)] = envelopeNow = nextEnvelope (envelopeNow, detector[i]);
+    return processEnvelopes (scratch.data(), gains, count);
+}
+
+bool Gate::processEnvelopes (const double* envelopes, double* gains, int count) noexcept
+{
+    if (count <= 0)
+        return true;
+    envelope = envelopes[count - 1];
+
     if (thresholdRamp.isGliding())
     {
         // The decision must be exactly the per-sample one, so the levels take the scalar conversion.
         for (int i = 0; i < count; ++i)
-            gains[i] = gainStep (levelDb (envelopeStep (detector[i])));
+            gains[i] = gainStep (levelDb (envelopes[i]));
         return BlockMath::gainsFromDb (gains, gains, count);
     }
 
@@ -59,13 +71,11 @@ bool Gate::process (const double* detector, double* gains, int count) noexcept
 
     // With no range the gain in dB only ever lands on a zero target, open or closed, so every
     // gain is 1 and only the decision runs.
-    const auto unity = ! rangeRamp.isGliding() && rangeRamp.value() == 0.0 && gainDb == 0.0;
+    const auto unity = passesUnity();
 
-    // The envelope in a local, so that its recursion stays in a register.
-    auto envelopeNow = envelope;
     for (int i = 0; i < count; ++i)
     {
-        envelopeNow = nextEnvelope (envelopeNow, detector[i]);
+        const auto envelopeNow = envelopes[i];
         const auto magnitude = std::max (kLevelFloor, envelopeNow);
         bool atOrAbove = magnitude >= bounds.open.surelyAtOrAbove;
         bool below = magnitude < bounds.close.surelyBelow;
@@ -82,7 +92,6 @@ bool Gate::process (const double* detector, double* gains, int count) noexcept
         else
             gains[i] = gainStep (atOrAbove, below);
     }
-    envelope = envelopeNow;
 
     if (unity)
     {

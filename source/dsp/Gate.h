@@ -34,6 +34,18 @@ public:
         when every gain is exactly 1. */
     bool process (const double* detector, double* gains, int count) noexcept;
 
+    /** The envelope's recursion, for a caller that runs it inside its own pass over the block:
+        starting from `envelopeState`, one `nextEnvelope` per sample, the results handed to
+        `processEnvelopes`, which is `process` from there on and keeps the last as the state. */
+    double envelopeState() const noexcept { return envelope; }
+    double nextEnvelope (double previous, double detector) const noexcept
+    {
+        return flushTiny (std::max (previous * envelopeDecay, detector));
+    }
+    bool processEnvelopes (const double* envelopes, double* gains, int count) noexcept;
+
+    /** True when every gain of the next block is exactly 1, whatever its input. */
+    bool passesUnity() const noexcept { return ! rangeRamp.isGliding() && rangeRamp.value() == 0.0 && gainDb == 0.0; }
 
     bool isOpen() const noexcept { return open; }
 
@@ -46,11 +58,6 @@ private:
     {
         envelope = nextEnvelope (envelope, detector);
         return envelope;
-    }
-
-    double nextEnvelope (double previous, double detector) const noexcept
-    {
-        return flushTiny (std::max (previous * envelopeDecay, detector));
     }
 
     /** The open/closed decision and the smoothed gain in dB, from the envelope's level. */
@@ -108,6 +115,7 @@ private:
     };
 
     LinearBounds bounds;
+    std::array<double, kBlockLength> scratch {};
     LinearRamp rangeRamp;
     LinearRamp thresholdRamp;
     double sampleRate = 48000.0;

@@ -75,7 +75,7 @@ TEST (BlockPasses, GateAgreesWithItsPerSampleFormulas)
                         g->setParameters (settings[setting].threshold, settings[setting].range, settings[setting].attack, settings[setting].release);
                     }
 
-                    std::vector<double> detector (static_cast<size_t> (blockLength)), gains (detector.size());
+                    std::vector<double> detector (static_cast<size_t> (blockLength)), gains (detector.size()), envelopes (detector.size());
                     for (size_t start = 0; start < left.size(); start += static_cast<size_t> (blockLength))
                     {
                         // Every 10000 samples the next settings glide in, so both a gliding and a steady threshold are met.
@@ -89,7 +89,19 @@ TEST (BlockPasses, GateAgreesWithItsPerSampleFormulas)
                         const auto count = static_cast<int> (std::min (static_cast<size_t> (blockLength), left.size() - start));
                         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
                             detector[i] = std::max (std::abs (left[start + i]), std::abs (right[start + i]));
-                        const auto unity = gate.process (detector.data(), gains.data(), count);
+                        // Every other block runs the envelope outside the gate, as the strip's input pass does.
+                        bool unity;
+                        if ((start / static_cast<size_t> (blockLength)) % 2 == 1)
+                        {
+                            auto envelope = gate.envelopeState();
+                            for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                                envelopes[i] = envelope = gate.nextEnvelope (envelope, detector[i]);
+                            unity = gate.processEnvelopes (envelopes.data(), gains.data(), count);
+                        }
+                        else
+                        {
+                            unity = gate.process (detector.data(), gains.data(), count);
+                        }
 
                         bool allOne = true;
                         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
@@ -144,7 +156,19 @@ TEST (BlockPasses, CompressorAgreesWithItsPerSampleFormulas)
                         }
 
                         const auto count = static_cast<int> (std::min (static_cast<size_t> (blockLength), left.size() - start));
-                        const auto unity = compressor.process (left.data() + start, right.data() + start, gains.data(), reductions.data(), count);
+                        // Every other block at 1:1 runs the detectors outside the compressor, as the strip's input pass does.
+                        bool unity;
+                        if ((start / static_cast<size_t> (blockLength)) % 2 == 1 && compressor.levelUnused())
+                        {
+                            auto detectors = compressor.detectorState();
+                            for (size_t i = 0; i < static_cast<size_t> (count); ++i)
+                                compressor.advance (detectors, left[start + i], right[start + i]);
+                            unity = compressor.processAdvanced (detectors, gains.data(), reductions.data(), count);
+                        }
+                        else
+                        {
+                            unity = compressor.process (left.data() + start, right.data() + start, gains.data(), reductions.data(), count);
+                        }
 
                         bool allOne = true;
                         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
