@@ -4,6 +4,7 @@
 #include "ValueText.h"
 #include "editor/FaceLayout.h"
 #include "editor/MeterScale.h"
+#include "editor/PixelCache.h"
 #include "editor/Palette.h"
 #include "editor/ScaleText.h"
 
@@ -20,7 +21,12 @@ namespace
     constexpr int kMaxWidth = 2304;
     constexpr const char* kTooltipSuffix = " Double-click resets, right-click to type, Cmd/Ctrl-drag for fine.";
     const auto kMasterReadoutBounds = layout::kMasterReadout;
-    constexpr double kTickSeconds = 1.0 / 30.0;
+    constexpr int kTickHz = 30;
+    constexpr double kTickSeconds = 1.0 / kTickHz;
+    // How often a resting editor looks for audio. Every wake costs the host a message and two
+    // thread switches, more than a tick's work; at this rate the meters start moving at most a
+    // fifth of a second after audio does, about as long as a needle takes to rise.
+    constexpr int kRestHz = 5;
 
     /** The width stored in the state, made usable: a value that is not a number gives the
         default, anything else is clamped before it becomes an int. */
@@ -110,7 +116,8 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
 
     backplate = std::make_unique<Backplate>();
     backplate->setInterceptsMouseClicks (false, false);
-    backplate->setBufferedToImage (true);
+    backplate->setOpaque (true);
+    backplate->setCachedComponentImage (new PixelCache (*backplate));
     backplate->setBounds (0, 0, kFaceWidth, kFaceHeight);
     canvas.addAndMakeVisible (*backplate);
 
@@ -206,7 +213,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     saveWidth();
 
     juce::Desktop::getInstance().addFocusChangeListener (this);
-    startTimerHz (30);
+    startTimerHz (kTickHz);
 }
 
 CorvaneEditor::~CorvaneEditor()
@@ -256,8 +263,19 @@ void CorvaneEditor::saveWidth()
 
 void CorvaneEditor::timerCallback()
 {
-    // A fixed step: the ballistics are defined per tick, whatever time really passed.
-    refreshMeters (kTickSeconds);
+    // A fixed step: the ballistics are defined per tick, whatever time really passed. Only a
+    // resting editor slows down, so no ballistic ever runs slow.
+    const auto moving = refreshMeters (kTickSeconds);
+
+    // What the tick changed is painted now rather than on the window's next frame: a wake of
+    // the message thread saved for every tick.
+    if (auto* peer = getPeer(); peer != nullptr && moving)
+        peer->performAnyPendingRepaintsNow();
+
+    const auto hz = moving ? kTickHz : kRestHz;
+
+    if (getTimerInterval() != 1000 / hz)
+        startTimerHz (hz);
 }
 
 void CorvaneEditor::bind (ControlSlider& slider, const juce::String& parameterId, Readout& readout,
@@ -392,7 +410,7 @@ void CorvaneEditor::showContextMenu (juce::Slider& slider, const juce::String& p
 }
 
 //==============================================================================
-void CorvaneEditor::refreshMeters (double dt)
+bool CorvaneEditor::refreshMeters (double dt)
 {
     auto& strip = processor.strip;
 
@@ -411,10 +429,14 @@ void CorvaneEditor::refreshMeters (double dt)
         lastBlockCount = count;
     }
 
+    auto changed = false;
     const auto inputAngle = vuNeedleAngle (live ? strip.inputVuDb.load() : -60.0f);
 
     if (std::abs (inputAngle - inputVu->needleAngle) > 0.05f)
+    {
         inputVu->moveNeedle (inputAngle);
+        changed = true;
+    }
 
     // Every maximum the engine raised since the last tick is taken exactly once.
     auto reduction = strip.gainReductionDb.exchange (0.0f);
@@ -426,11 +448,14 @@ void CorvaneEditor::refreshMeters (double dt)
     const auto reductionAngle = reductionNeedleAngle (reductionHeld);
 
     if (std::abs (reductionAngle - reductionVu->needleAngle) > 0.05f)
+    {
         reductionVu->moveNeedle (reductionAngle);
+        changed = true;
+    }
 
     const auto peakLeft = strip.peakLeft.exchange (0.0f);
     const auto peakRight = strip.peakRight.exchange (0.0f);
-    levelMeters->update (peakLeft, peakRight, dt);
+    changed = levelMeters->update (peakLeft, peakRight, dt) || changed;
 
     const auto open = live && strip.gateOpen.load();
 
@@ -438,7 +463,11 @@ void CorvaneEditor::refreshMeters (double dt)
     {
         gateLamp->isOpen = open;
         gateLamp->repaint();
+        changed = true;
     }
+
+    // At rest: no audio, nothing moved, and no bar lit that could still fall or be held.
+    return live || changed || ! levelMeters->isDark();
 }
 
 } // namespace cvn

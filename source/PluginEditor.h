@@ -47,8 +47,9 @@ public:
     /** The menu that showContextMenu shows: the two own items, then the host's items for the parameter. */
     juce::PopupMenu createContextMenu (juce::Slider& slider, const juce::String& parameterId, juce::Rectangle<int> area);
 
-    /** One meter tick of `dt` seconds. */
-    void refreshMeters (double dt);
+    /** One meter tick of `dt` seconds. Returns false once the meters rest: no audio arriving,
+        nothing moved, nothing lit. */
+    bool refreshMeters (double dt);
 
     static constexpr int kFaceWidth = layout::kWidth;
     static constexpr int kFaceHeight = layout::kHeight;

@@ -181,6 +181,8 @@ namespace
 
 void Backplate::paint (juce::Graphics& g)
 {
+    // Opaque, so that its buffered picture is copied rather than blended onto the window.
+    g.fillAll (kInk);
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     g.drawImage (pictureFor (g, "faceplate_png").image, getLocalBounds().toFloat(),
                  juce::RectanglePlacement::stretchToFit);

@@ -51,7 +51,7 @@ LevelMeters::LevelMeters()
 
 LevelMeters::~LevelMeters() = default;
 
-void LevelMeters::update (float left, float right, double dt)
+bool LevelMeters::update (float left, float right, double dt)
 {
     const auto fall = static_cast<float> (kFallDbPerSecond * dt);
     const auto dbL = toDb (left);
@@ -62,7 +62,12 @@ void LevelMeters::update (float left, float right, double dt)
     heldMax = std::max ({ heldMax, dbL, dbR });
 
     // Only what a viewer would see change is painted again: a meter at rest costs nothing.
-    showChanges();
+    return showChanges();
+}
+
+bool LevelMeters::isDark() const noexcept
+{
+    return shownSegments[0] == 0 && shownSegments[1] == 0;
 }
 
 void LevelMeters::mouseDown (const juce::MouseEvent&)
@@ -99,9 +104,10 @@ juce::Rectangle<int> LevelMeters::segmentBounds (int column, int index) noexcept
              layout::kSegmentWidth, layout::kSegmentHeight };
 }
 
-void LevelMeters::showChanges()
+bool LevelMeters::showChanges()
 {
     const std::array<std::uint64_t, 2> lit { litSegments (levelL, peakL), litSegments (levelR, peakR) };
+    auto changes = false;
 
     for (size_t c = 0; c < lit.size(); ++c)
     {
@@ -111,6 +117,7 @@ void LevelMeters::showChanges()
             const auto column = static_cast<int> (c);
             const auto lowest = segmentBounds (column, __builtin_ctzll (changed));
             repaint (lowest.getUnion (segmentBounds (column, 63 - __builtin_clzll (changed))));
+            changes = true;
         }
     }
 
@@ -124,7 +131,10 @@ void LevelMeters::showChanges()
         shownOver = over;
         // The red frame is drawn two pixels wide, half of it outside the box.
         repaint (layout::kHeldMaximumBox.expanded (1.5f).getSmallestIntegerContainer());
+        changes = true;
     }
+
+    return changes;
 }
 
 float segmentThreshold (int index) noexcept

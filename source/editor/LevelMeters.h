@@ -23,8 +23,12 @@ public:
     LevelMeters();
     ~LevelMeters() override;
 
-    /** One tick: the largest linear output peaks since the last tick and the tick's length in seconds. */
-    void update (float peakLeft, float peakRight, double dt);
+    /** One tick: the largest linear output peaks since the last tick and the tick's length in
+        seconds. Returns true when it changed what the meters show. */
+    bool update (float peakLeft, float peakRight, double dt);
+
+    /** No segment lit: without new peaks nothing will light again. */
+    bool isDark() const noexcept;
 
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
@@ -44,8 +48,9 @@ public:
     juce::String heldText() const;
 
 private:
-    /** Repaints what differs from what was last shown: changed segments, a changed box. */
-    void showChanges();
+    /** Repaints what differs from what was last shown: changed segments, a changed box.
+        Returns true when there was any. */
+    bool showChanges();
 
     std::array<std::uint64_t, 2> shownSegments {};
     juce::String shownHeldText { "-inf" };

@@ -1,5 +1,12 @@
 #include "EditorHarness.h"
 
+#include "editor/PixelCache.h"
+
+#include <fstream>
+#include <string>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 namespace cvn
 {
 namespace
@@ -59,6 +66,28 @@ namespace
             strip.gateOpen = true;
             w.editor->refreshMeters (1.0 / 30.0);
         }
+    }
+
+    /** How many times the threads of this process other than the calling one have gone to sleep
+        and been woken since they started: the sum of their voluntary context switches. */
+    long otherThreadWakes()
+    {
+        const auto self = static_cast<int> (syscall (SYS_gettid));
+        long wakes = 0;
+
+        for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        {
+            if (task.getFileName().getIntValue() == self)
+                continue;
+
+            std::ifstream status ((task.getFullPathName() + "/status").toStdString());
+
+            for (std::string line; std::getline (status, line);)
+                if (line.rfind ("voluntary_ctxt_switches:", 0) == 0)
+                    wakes += std::stol (line.substr (line.find (':') + 1));
+        }
+
+        return wakes;
     }
 
     /** Ticks until the meters come to rest (at most `seconds`), painting what each tick asks for. */
@@ -128,6 +157,95 @@ TEST (EditorPaint, AMeterTickPaintsOnlyAroundWhatMoved)
     const auto needle = onWindow (*w.editor->inputVu);
     EXPECT_TRUE (needle.contains (counter.area)) << counter.area.toString();
     EXPECT_LT (size (counter.area), size (needle) / 2) << counter.area.toString();
+}
+
+TEST (EditorPaint, ARestingEditorLooksForAudioSlowlyAndABlockBringsItsTicksBack)
+{
+    WindowHarness w;
+    auto& editor = *w.editor;
+    const auto tickMs = editor.getTimerInterval();
+    ASSERT_EQ (tickMs, 1000 / 30);
+
+    feed (w, 30, 0.5f, -3.0f, 6.0f);
+    editor.timerCallback();
+    EXPECT_EQ (editor.getTimerInterval(), tickMs) << "moving meters keep their pace";
+
+    // Silence: the bars fall and the held peaks drop off before the editor calls it rest.
+    int ticks = 0;
+
+    while (editor.getTimerInterval() == tickMs && ticks < 30 * 20)
+    {
+        editor.timerCallback();
+        ++ticks;
+    }
+
+    EXPECT_GT (editor.getTimerInterval(), 4 * tickMs) << "after " << ticks << " ticks";
+    EXPECT_GT (ticks, 30 * 2) << "a held peak stays lit 1.5 s and then falls";
+    EXPECT_TRUE (editor.levelMeters->isDark());
+
+    // The first block that arrives: back to full pace on that tick.
+    ++w.processor.blockCounter;
+    w.processor.strip.peakLeft = 0.5f;
+    editor.timerCallback();
+    EXPECT_EQ (editor.getTimerInterval(), tickMs);
+}
+
+TEST (EditorPaint, AnOpenWindowAtRestLetsTheFrameworksThreadsSleep)
+{
+    // A shown window whose meters rest: nothing to paint, so the window's frame clock must not
+    // keep waking the timer thread (a hundred times a second on a display with no refresh rate)
+    // and, through it, the message thread. Under load threads wake less often, never more.
+    WindowHarness w;
+    feed (w, 30, 0.5f, -3.0f, 6.0f);
+
+    for (int i = 0; i < 30 * 8; ++i)
+        w.editor->timerCallback();
+
+    w.pump (4000); // the window's buffer is released a few seconds after its last paint
+
+    const auto before = otherThreadWakes();
+    w.pump (1000);
+    const auto wakes = otherThreadWakes() - before;
+
+    // At rest: the editor's slow look for audio, the tooltip window's and the desktop's pointer
+    // checks and the timer thread's own housekeeping, a few switches each (60 to 200 seen); a
+    // frame clock that never sleeps adds 300 or more.
+    EXPECT_LT (wakes, 300) << "wakes in one second at rest";
+}
+
+TEST (EditorPaint, TheFaceplatePictureIsPaintedOnceAndCopiedExactly)
+{
+    for (const auto width : { 1152, 2304 })
+    {
+        WindowHarness w;
+        auto& editor = *w.editor;
+        editor.stopTimer();
+        editor.setSize (width, width * 2 / 3);
+        w.pump (100);
+
+        auto* cache = dynamic_cast<PixelCache*> (editor.backplate->getCachedComponentImage());
+        ASSERT_NE (cache, nullptr);
+
+        // The whole window from the picture, then one small piece of it painted alone.
+        const auto full = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+        const auto renders = cache->renders;
+        const juce::Rectangle<int> piece (width / 3 + 1, width / 5 + 3, 41, 29);
+        juce::Image partial (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+
+        {
+            juce::Graphics g (partial);
+            g.reduceClipRegion (piece);
+            editor.paintEntireComponent (g, true);
+        }
+
+        feed (w, 30, 0.5f, -3.0f, 6.0f);
+        w.pump (100);
+        EXPECT_EQ (cache->renders, renders) << width << ": meter ticks never paint the faceplate again";
+
+        for (int y = piece.getY(); y < piece.getBottom(); ++y)
+            for (int x = piece.getX(); x < piece.getRight(); ++x)
+                ASSERT_EQ (partial.getPixelAt (x, y).getARGB(), full.getPixelAt (x, y).getARGB()) << width << ": " << x << ", " << y;
+    }
 }
 
 } // namespace cvn
