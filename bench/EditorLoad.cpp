@@ -1,9 +1,10 @@
 // What an open editor costs a host: loads the built VST3 module through the framework's VST3
 // hosting, shows the editor in an X window on a private Xvfb, feeds audio blocks in real time
 // (or none) and reports the process's CPU time over a window that starts once the editor has
-// settled, so that start-up is left out.
+// settled, so that start-up is left out, with each thread's share. --no-editor measures the
+// same host with the module loaded and no window: the floor that the editor adds to.
 //
-//   cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--module PATH]
+//   cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--no-editor] [--module PATH]
 
 #include "PluginHost.h"
 #include "VirtualDisplay.h"
@@ -13,8 +14,12 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <pthread.h>
+#include <fstream>
+#include <map>
+#include <string>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -24,6 +29,7 @@ struct Options
     double seconds = 20.0;
     double settle = 3.0;
     bool audio = false;
+    bool editor = true;
     juce::String module = CVN_VST3_BUNDLE;
 };
 
@@ -36,6 +42,8 @@ bool parse (int argc, char** argv, Options& options)
 
         if (arg == "--audio")
             options.audio = true;
+        else if (arg == "--no-editor")
+            options.editor = false;
         else if (arg == "--width" && hasValue)
             options.width = juce::String (argv[++i]).getIntValue();
         else if (arg == "--seconds" && hasValue)
@@ -63,21 +71,56 @@ double wallSeconds()
     return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+pid_t threadId()
+{
+    return static_cast<pid_t> (syscall (SYS_gettid));
+}
+
+/** CPU seconds of every thread of this process, by thread id: the first field of each
+    thread's schedstat, its time on a CPU in nanoseconds. */
+std::map<pid_t, double> threadSeconds()
+{
+    std::map<pid_t, double> seconds;
+
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        std::ifstream stat ((task.getFullPathName() + "/schedstat").toStdString());
+        double nanoseconds = 0.0;
+
+        if (stat >> nanoseconds)
+            seconds[task.getFileName().getIntValue()] = 1.0e-9 * nanoseconds;
+    }
+
+    return seconds;
+}
+
 /** A host's audio thread: 512-sample stereo blocks at 48 kHz, each due when its predecessor's
     time has passed. The signal is noise whose level swings between -36 and -6 dBFS twice a
-    second, so that every meter keeps moving and the compressor works. */
+    second, so that every meter keeps moving and the compressor works. One second of it is
+    made in advance and played in a loop, as a host plays a file: the feed's own work stays
+    out of the figures. */
 class AudioFeed
 {
 public:
-    explicit AudioFeed (juce::AudioPluginInstance& p) : plugin (p) {}
+    explicit AudioFeed (juce::AudioPluginInstance& p) : plugin (p), signal (2, static_cast<int> (kRate))
+    {
+        juce::Random random (5);
+
+        for (int i = 0; i < signal.getNumSamples(); ++i)
+        {
+            const auto phase = 2.0 * juce::MathConstants<double>::pi * 2.0 * i / kRate;
+            const auto gain = static_cast<float> (std::pow (10.0, (-21.0 + 15.0 * std::sin (phase)) / 20.0));
+            signal.setSample (0, i, gain * (2.0f * random.nextFloat() - 1.0f));
+            signal.setSample (1, i, gain * (2.0f * random.nextFloat() - 1.0f));
+        }
+    }
 
     ~AudioFeed() { stop(); }
 
     void start()
     {
         running = true;
-        thread = std::thread ([this] { run(); });
-        pthread_getcpuclockid (thread.native_handle(), &clock);
+        thread = std::thread ([this] { id = threadId(); run(); });
     }
 
     void stop()
@@ -88,7 +131,7 @@ public:
             thread.join();
     }
 
-    double cpu() const { return thread.joinable() ? cpuSeconds (clock) : 0.0; }
+    std::atomic<pid_t> id { 0 };
 
     static constexpr double kRate = 48000.0;
     static constexpr int kBlock = 512;
@@ -98,21 +141,22 @@ private:
     {
         juce::AudioBuffer<float> buffer (2, kBlock);
         juce::MidiBuffer midi;
-        juce::Random random (5);
         auto due = std::chrono::steady_clock::now();
         const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration> (
             std::chrono::duration<double> (kBlock / kRate));
-        double phase = 0.0;
+        int position = 0;
 
         while (running)
         {
-            for (int i = 0; i < kBlock; ++i)
+            for (int done = 0; done < kBlock;)
             {
-                const auto db = -21.0 + 15.0 * std::sin (phase);
-                phase += 2.0 * juce::MathConstants<double>::pi * 2.0 / kRate;
-                const auto gain = static_cast<float> (std::pow (10.0, db / 20.0));
-                buffer.setSample (0, i, gain * (2.0f * random.nextFloat() - 1.0f));
-                buffer.setSample (1, i, gain * (2.0f * random.nextFloat() - 1.0f));
+                const auto n = std::min (kBlock - done, signal.getNumSamples() - position);
+
+                for (int c = 0; c < 2; ++c)
+                    buffer.copyFrom (c, done, signal, c, position, n);
+
+                done += n;
+                position = (position + n) % signal.getNumSamples();
             }
 
             plugin.processBlock (buffer, midi);
@@ -122,9 +166,9 @@ private:
     }
 
     juce::AudioPluginInstance& plugin;
+    juce::AudioBuffer<float> signal;
     std::atomic<bool> running { false };
     std::thread thread;
-    clockid_t clock {};
 };
 
 } // namespace
@@ -135,7 +179,7 @@ int main (int argc, char** argv)
 
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--module PATH]\n");
+        std::fprintf (stderr, "usage: cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--no-editor] [--module PATH]\n");
         return 2;
     }
 
@@ -163,62 +207,75 @@ int main (int argc, char** argv)
     if (options.audio)
         feed.start();
 
-    std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+    std::unique_ptr<juce::AudioProcessorEditor> window;
 
-    if (window == nullptr)
+    if (options.editor)
     {
-        std::fprintf (stderr, "the module has no editor\n");
-        return 1;
+        window.reset (plugin->createEditorIfNeeded());
+
+        if (window == nullptr)
+        {
+            std::fprintf (stderr, "the module has no editor\n");
+            return 1;
+        }
+
+        window->setTopLeftPosition (0, 0);
+        window->addToDesktop (0);
+        window->setVisible (true);
+        // The host resizes its window; the module follows and keeps the aspect ratio.
+        window->setSize (options.width, options.width * 2 / 3);
     }
 
-    window->setTopLeftPosition (0, 0);
-    window->addToDesktop (0);
-    window->setVisible (true);
-    // The host resizes its window; the module follows and keeps the aspect ratio.
-    window->setSize (options.width, options.width * 2 / 3);
-
     // The message loop a standalone host runs: it sleeps until an event or a timer is due, so
-    // that what it costs is what the module asks of it.
+    // that what it costs is what the module asks of it. The measurement itself wakes it twice.
     struct Measurement final : juce::Timer
     {
         Options options;
-        AudioFeed& feed;
-        double start = wallSeconds(), wall0 = 0.0, process0 = 0.0, message0 = 0.0, audio0 = 0.0;
-        double wall = 0.0, process = 0.0, message = 0.0, audio = 0.0;
+        double wall0 = 0.0, process0 = 0.0, wall = 0.0, process = 0.0;
+        std::map<pid_t, double> threads0, threads;
         bool measuring = false;
 
-        Measurement (const Options& o, AudioFeed& f) : options (o), feed (f) { startTimer (100); }
+        explicit Measurement (const Options& o) : options (o) { startTimer (juce::roundToInt (1000.0 * options.settle)); }
 
         void timerCallback() override
         {
             const auto now = wallSeconds();
 
-            if (! measuring && now - start >= options.settle)
+            if (! measuring)
             {
                 measuring = true;
                 wall0 = now;
                 process0 = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID);
-                message0 = cpuSeconds (CLOCK_THREAD_CPUTIME_ID);
-                audio0 = feed.cpu();
+                threads0 = threadSeconds();
+                startTimer (juce::roundToInt (1000.0 * options.seconds));
+                return;
             }
-            else if (measuring && now - wall0 >= options.seconds)
-            {
-                wall = now - wall0;
-                process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0;
-                message = cpuSeconds (CLOCK_THREAD_CPUTIME_ID) - message0;
-                audio = feed.cpu() - audio0;
-                stopTimer();
-                juce::MessageManager::getInstance()->stopDispatchLoop();
-            }
+
+            wall = now - wall0;
+            process = cpuSeconds (CLOCK_PROCESS_CPUTIME_ID) - process0;
+            threads = threadSeconds();
+            stopTimer();
+            juce::MessageManager::getInstance()->stopDispatchLoop();
         }
-    } measurement (options, feed);
+    } measurement (options);
 
     juce::MessageManager::getInstance()->runDispatchLoop();
 
     const auto percent = [&measurement] (double seconds) { return 100.0 * seconds / measurement.wall; };
-    std::printf ("width %d, %s: process %.2f %% of a core (message thread %.2f %%, audio thread %.2f %%) over %.1f s\n",
-                 window->getWidth(), options.audio ? "audio" : "no audio", percent (measurement.process),
-                 percent (measurement.message), percent (measurement.audio), measurement.wall);
+    std::printf ("width %d, %s%s: process %.2f %% of a core over %.1f s\n", window != nullptr ? window->getWidth() : 0,
+                 options.audio ? "audio" : "no audio", options.editor ? "" : ", no editor", percent (measurement.process),
+                 measurement.wall);
+
+    // Thread by thread: the message thread, the audio feed, and the rest by id (the framework's
+    // timer threads, the host's and the module's, start in that order).
+    const auto messageThread = threadId();
+
+    for (const auto& [id, seconds] : measurement.threads)
+    {
+        const auto before = measurement.threads0.count (id) != 0 ? measurement.threads0.at (id) : 0.0;
+        const auto* name = id == messageThread ? "message thread" : id == feed.id.load() ? "audio thread" : "other thread";
+        std::printf ("  %-14s %6d  %.2f %%\n", name, static_cast<int> (id), percent (seconds - before));
+    }
 
     feed.stop();
     window.reset();

@@ -4,10 +4,13 @@
 
 #include "PluginEditor.h"
 #include "PluginProcessor.h"
+#include "VirtualDisplay.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -126,4 +129,24 @@ BENCHMARK (meterTick)->Arg (1152)->Arg (2304)->Unit (benchmark::kMicrosecond);
 BENCHMARK (meterTickAtRest)->Arg (1152)->Arg (2304)->Unit (benchmark::kMicrosecond);
 BENCHMARK (fullRepaint)->Arg (1152)->Arg (2304)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    // The framework opens a display even for windows it never shows: a private one, never
+    // whatever display the machine happens to have.
+    std::string error;
+
+    if (! cvn::test::ensureDisplay (error))
+    {
+        std::fprintf (stderr, "%s\n", error.c_str());
+        return 1;
+    }
+
+    benchmark::Initialize (&argc, argv);
+
+    if (benchmark::ReportUnrecognizedArguments (argc, argv))
+        return 1;
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
