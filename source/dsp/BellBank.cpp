@@ -160,8 +160,7 @@ void BellBank::process (double* left, double* right, int count, int channels) no
 
     if (designs > 0)
     {
-        BiquadCoeffs designed[BellBankLanes::kMaxDesigns];
-        design (frequency, gain, q, designs, designed);
+        design (frequency, gain, q, designs, designed.data());
 
         for (int d = 0, r = 0; r < redesignCount; ++r)
         {
@@ -171,8 +170,8 @@ void BellBank::process (double* left, double* right, int count, int channels) no
             for (; d < designs && designPoint[d] == r; ++d)
             {
                 const auto b = designBand[d];
-                bands[static_cast<size_t> (b)].coeffs = designed[d];
-                redesign.coeffs[b] = designed[d];
+                bands[static_cast<size_t> (b)].coeffs = designed[static_cast<size_t> (d)];
+                redesign.coeffs[b] = designed[static_cast<size_t> (d)];
                 redesign.changed[b] = true;
                 redesign.rests[b] = designRests[d];
             }

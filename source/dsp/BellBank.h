@@ -57,6 +57,7 @@ private:
     BellBankLanes lanes; // what the sections run now
     std::array<BellBankLanes::Redesign, BellBankLanes::kMaxRedesigns> redesigns {};
     std::array<double, kMaxBlock> spare {}; // a mono strip's second channel
+    std::array<BiquadCoeffs, BellBankLanes::kMaxDesigns> designed {}; // a block's designs
     int counter = 0; // samples since the last redesign point, modulo the interval
     bool vectorised = vectorAvailable();
 };

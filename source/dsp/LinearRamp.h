@@ -75,36 +75,42 @@ public:
     }
 
     /** Advances every ramp of `ramps` by `samples` samples, exactly as that many calls of `next`
-        on each would; the ramps' additions interleave, so that their chains overlap. */
+        on each would. The gliding ramps' additions run side by side, so that they vectorise. */
     template <size_t N>
     static void advance (LinearRamp* const (&ramps)[N], int32_t samples) noexcept
     {
-        double current[N], step[N], steps[N]; // steps as doubles, so that the loop below vectorises
-        int32_t most = 0;
+        // The gliding ramps first, the other lanes adding nothing to values never written back.
+        LinearRamp* gliding[N];
+        double current[N] {}, step[N] {};
+        int32_t steps[N] {};
+        size_t count = 0;
+        int32_t together = samples; // samples every gliding ramp still moves
         for (size_t r = 0; r < N; ++r)
         {
-            const auto n = ramps[r]->remaining < samples ? ramps[r]->remaining : samples;
-            most = n > most ? n : most;
-            steps[r] = n;
-            current[r] = ramps[r]->current;
-            step[r] = ramps[r]->step;
+            auto* ramp = ramps[r];
+            if (ramp->remaining <= 0 || samples <= 0)
+                continue;
+            gliding[count] = ramp;
+            current[count] = ramp->current;
+            step[count] = ramp->step;
+            steps[count] = ramp->remaining < samples ? ramp->remaining : samples;
+            together = steps[count] < together ? steps[count] : together;
+            ++count;
         }
-        if (most <= 0)
+        if (count == 0)
             return;
 
-        for (int32_t i = 0; i < most; ++i)
-        {
-            const auto k = static_cast<double> (i);
+        for (int32_t i = 0; i < together; ++i)
             for (size_t r = 0; r < N; ++r)
-                current[r] = k < steps[r] ? current[r] + step[r] : current[r];
-        }
+                current[r] += step[r];
 
-        for (size_t r = 0; r < N; ++r)
+        for (size_t r = 0; r < count; ++r)
         {
-            auto& ramp = *ramps[r];
-            const auto n = static_cast<int32_t> (steps[r]);
-            ramp.remaining -= n;
-            ramp.current = n > 0 && ramp.remaining == 0 ? ramp.target : current[r];
+            auto& ramp = *gliding[r];
+            for (int32_t i = together; i < steps[r]; ++i)
+                current[r] += step[r];
+            ramp.remaining -= steps[r];
+            ramp.current = ramp.remaining == 0 ? ramp.target : current[r];
         }
     }
 
