@@ -81,8 +81,8 @@ public:
     {
         // The gliding ramps first, the other lanes adding nothing to values never written back.
         LinearRamp* gliding[N];
-        double current[N] {}, step[N] {};
-        int32_t steps[N] {};
+        double current[N], step[N];
+        int32_t steps[N];
         size_t count = 0;
         int32_t together = samples; // samples every gliding ramp still moves
         for (size_t r = 0; r < N; ++r)
@@ -99,6 +99,8 @@ public:
         }
         if (count == 0)
             return;
+        for (size_t r = count; r < N; ++r)
+            current[r] = step[r] = 0.0;
 
         for (int32_t i = 0; i < together; ++i)
             for (size_t r = 0; r < N; ++r)
