@@ -288,6 +288,7 @@ namespace // internal linkage per translation unit is the point
             set (second, 2, *s.inverseShelf);
             V a[5][H] {}, b[5][H] {};
 
+            // Channel 1's phases, then channel 2's, `factor` apart.
             alignas (32) double arguments[2 * phases] {}, tanhs[2 * phases] {}, shapedValues[2 * phases] {};
             alignas (32) double kept[4][lanes] {}; // the states that the first and the last step keep
             int designBefore = -1, designAfter = -1;
@@ -322,7 +323,7 @@ namespace // internal linkage per translation unit is the point
                 {
                     const double in[lanes] = { j < s.count ? s.signal[0][p * s.phaseStride + j] : 0.0,
                                                j < s.count ? s.signal[1][p * s.phaseStride + j] : 0.0,
-                                               shapedValues[p], shapedValues[phases + p] };
+                                               shapedValues[p], shapedValues[s.factor + p] };
                     alignas (32) double out[lanes];
                     for (size_t h = 0; h < H; ++h)
                     {
@@ -331,7 +332,7 @@ namespace // internal linkage per translation unit is the point
                     }
 
                     arguments[p] = shaperArgument (out[0], dBefore.drive, s.bias);
-                    arguments[phases + p] = shaperArgument (out[1], dBefore.drive, s.bias);
+                    arguments[s.factor + p] = shaperArgument (out[1], dBefore.drive, s.bias);
                     if (after)
                         for (int c = 0; c < 2; ++c)
                         {
@@ -361,24 +362,25 @@ namespace // internal linkage per translation unit is the point
                             z[k][h] = L::load (lane + static_cast<int> (h) * W);
                     }
 
-                alignas (32) double state[4][lanes];
-                for (int k = 0; k < 4; ++k)
-                    for (size_t h = 0; h < H; ++h)
-                        L::store (state[k] + static_cast<int> (h) * W, z[k][h]);
-                const auto silent = [&state] (int lane)
-                { return state[0][lane] == 0.0 && state[1][lane] == 0.0 && state[2][lane] == 0.0 && state[3][lane] == 0.0; };
+                bool silent[lanes];
+                for (size_t h = 0; h < H; ++h)
+                {
+                    const auto zero = (z[0][h] == 0.0) & (z[1][h] == 0.0) & (z[2][h] == 0.0) & (z[3][h] == 0.0);
+                    for (size_t l = 0; l < W; ++l)
+                        silent[h * W + l] = zero[l] != 0;
+                }
                 for (int c = 0; c < 2; ++c)
                 {
                     if (j > 0)
-                        s.silent[c][j - 1] = s.silent[c][j - 1] && silent (2 + c);
+                        s.silent[c][j - 1] = s.silent[c][j - 1] && silent[2 + c];
                     if (j < s.count)
-                        s.silent[c][j] = silent (c);
+                        s.silent[c][j] = silent[c];
                 }
 
                 if (before)
                 {
-                    s.math->tanh (arguments, tanhs, 2 * phases);
-                    for (int i = 0; i < 2 * phases; i += W)
+                    s.math->tanh (arguments, tanhs, 2 * s.factor);
+                    for (int i = 0; i < 2 * s.factor; i += W)
                         L::store (shapedValues + i, shaped (L::load (tanhs + i), s, dBefore));
                 }
             }
