@@ -90,7 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, size_t size)
     CVN_FUZZ_CHECK (readBack >= 0.0f && readBack <= 1.0f);
     const auto valueBack = parameter.convertFrom0to1 (readBack);
 
-    if (shown == "-inf dB")
+    // An on/off parameter is on from half way up, as its text says; the range's own snap rounds
+    // in float and may turn just under a half into on.
+    if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+        CVN_FUZZ_CHECK ((proportion >= 0.5f) == (readBack >= 0.5f));
+    else if (shown == "-inf dB")
         CVN_FUZZ_CHECK (value <= -89.95f && valueBack == parameter.convertFrom0to1 (0.0f));
     else
         CVN_FUZZ_CHECK (std::abs (static_cast<double> (valueBack) - value)
