@@ -10,6 +10,7 @@
 #include "BellBankLanes.h"
 #include "BiquadCoeffs.h"
 #include "MatchedBellFormula.h"
+#include "VectorLanes.h"
 
 #include <cmath>
 #include <cstddef>
@@ -24,29 +25,11 @@ namespace // internal linkage per translation unit is the point
 {
     namespace bellKernels
     {
-        typedef double Double2 __attribute__ ((vector_size (16)));
-        typedef long long Mask2 __attribute__ ((vector_size (16)));
-        typedef double Double4 __attribute__ ((vector_size (32)));
-        typedef long long Mask4 __attribute__ ((vector_size (32)));
+        using namespace vectorLanes;
 
         /** The most designs one block takes: every band at every redesign point. */
         constexpr int kMaxDesigns = BellBankLanes::kMaxDesigns;
         typedef double DesignLanes __attribute__ ((vector_size (kMaxDesigns * sizeof (double))));
-
-        template <int W>
-        struct LaneTypes;
-        template <>
-        struct LaneTypes<2>
-        {
-            using Vector = Double2;
-            using Mask = Mask2;
-        };
-        template <>
-        struct LaneTypes<4>
-        {
-            using Vector = Double4;
-            using Mask = Mask4;
-        };
 
         template <int W>
         using Vec = typename LaneTypes<W>::Vector;

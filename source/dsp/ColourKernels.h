@@ -13,6 +13,7 @@
 #include "BlockMath.h"
 #include "ColourStageSaturation.h"
 #include "OversamplerKernel.h"
+#include "VectorLanes.h"
 
 #include <cstddef>
 
@@ -35,25 +36,7 @@ namespace // internal linkage per translation unit is the point
         /** One signal of a block pass: kHistory older samples, the block, the padding. */
         constexpr int kLineLength = kHistory + kMaxBlock + kLanesPerPass;
 
-        typedef double Double2 __attribute__ ((vector_size (16)));
-        typedef double Double2Unaligned __attribute__ ((vector_size (16), aligned (8)));
-        typedef double Double4 __attribute__ ((vector_size (32)));
-        typedef double Double4Unaligned __attribute__ ((vector_size (32), aligned (8)));
-
-        template <int W>
-        struct LaneTypes;
-        template <>
-        struct LaneTypes<2>
-        {
-            using Vector = Double2;
-            using Unaligned = Double2Unaligned;
-        };
-        template <>
-        struct LaneTypes<4>
-        {
-            using Vector = Double4;
-            using Unaligned = Double4Unaligned;
-        };
+        using namespace vectorLanes;
 
         /** W host samples side by side. */
         template <int W>
