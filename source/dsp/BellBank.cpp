@@ -80,6 +80,24 @@ void BellBank::redesign() noexcept
 {
     double frequency[kBands], gain[kBands], q[kBands];
     int moved[kBands];
+    bool rests[kBands];
+    const auto count = gatherMoved (frequency, gain, q, moved, rests);
+
+    BiquadCoeffs designs[kBands];
+    design (frequency, gain, q, count, designs);
+    for (int i = 0; i < count; ++i)
+    {
+        const auto b = moved[i];
+        bands[static_cast<size_t> (b)].coeffs = designs[i];
+        setLanes (lanes.coeffs, b, designs[i]);
+        if (rests[i])
+            for (auto* z : { lanes.z1, lanes.z2 })
+                z[2 * b] = z[2 * b + 1] = 0.0;
+    }
+}
+
+int BellBank::gatherMoved (double* frequency, double* gain, double* q, int* moved, bool* rests) noexcept
+{
     int count = 0;
     for (int b = 0; b < kBands; ++b)
     {
@@ -90,21 +108,10 @@ void BellBank::redesign() noexcept
         frequency[count] = std::exp (band.designedLogFrequency);
         gain[count] = band.designedGain;
         q[count] = qOf (b);
+        rests[count] = ! band.active;
         moved[count++] = b;
     }
-
-    BiquadCoeffs designs[kBands];
-    design (frequency, gain, q, count, designs);
-    for (int i = 0; i < count; ++i)
-    {
-        const auto b = moved[i];
-        auto& band = bands[static_cast<size_t> (b)];
-        band.coeffs = designs[i];
-        setLanes (lanes.coeffs, b, band.coeffs);
-        if (! band.active)
-            for (auto* z : { lanes.z1, lanes.z2 })
-                z[2 * b] = z[2 * b + 1] = 0.0;
-    }
+    return count;
 }
 
 double BellBank::qOf (int b) noexcept
@@ -137,23 +144,14 @@ void BellBank::process (double* left, double* right, int count, int channels) no
         LinearRamp::advance (ramps, t + 1 - advanced);
         advanced = t + 1;
 
-        bool any = false;
-        for (int b = 0; b < kBands; ++b)
-        {
-            auto& band = bands[static_cast<size_t> (b)];
-            if (! band.moved())
-                continue;
-            band.markDesigned();
-            frequency[designs] = std::exp (band.designedLogFrequency);
-            gain[designs] = band.designedGain;
-            q[designs] = qOf (b);
-            designRests[designs] = ! band.active; // as of this point, not of the block's last
-            designBand[designs] = b;
-            designPoint[designs++] = redesignCount;
-            any = true;
-        }
-        if (any)
-            redesigns[static_cast<size_t> (redesignCount++)].sample = t;
+        // A band's rest is as of this point, not of the block's last.
+        const auto moved = gatherMoved (frequency + designs, gain + designs, q + designs, designBand + designs,
+                                        designRests + designs);
+        if (moved == 0)
+            continue;
+        std::fill_n (designPoint + designs, moved, redesignCount);
+        designs += moved;
+        redesigns[static_cast<size_t> (redesignCount++)].sample = t;
     }
     LinearRamp::advance (ramps, count - advanced);
     counter = (counter + count) % interval;

@@ -43,6 +43,10 @@ private:
     /** Designs `count` bands: the kernels of the chosen path. */
     void design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* out) const noexcept;
 
+    /** Marks the bands whose glided values moved as designed and writes, for each, its plain
+        frequency, gain and Q, its index and whether it now rests (0 dB); returns how many. */
+    int gatherMoved (double* frequency, double* gain, double* q, int* moved, bool* rests) noexcept;
+
     /** exp of band b's designed log Q. */
     double qOf (int b) noexcept;
 
