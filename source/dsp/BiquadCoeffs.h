@@ -21,8 +21,8 @@ BiquadCoeffs matchedBell (double frequency, double gainDb, double q, double samp
     at once; each lane computes exactly what the scalar step computes. */
 typedef double DoublePair __attribute__ ((vector_size (16)));
 
-/** |v| below `limit`, for one value or per lane. */
-inline bool below (double v, double limit) noexcept { return std::abs (v) < limit; }
+/** |v| below `limit`, for one value (1 or 0, so that two tests combine with & and no branch) or per lane. */
+inline int below (double v, double limit) noexcept { return static_cast<int> (std::abs (v) < limit); }
 template <typename Vector>
 inline auto below (Vector v, double limit) noexcept -> decltype (v < limit)
 {
