@@ -202,23 +202,41 @@ namespace
             return x;
         }
 
-        /** The lanes of band `band`, as a mask per vector. */
+        /** Lanes of the bands below `k` (0 to 4) set, the others clear. */
+        template <int W>
+        LaneSet<W> bandsBelow (int k) noexcept
+        {
+            alignas (32) static constexpr double kTable[BellBankLanes::kBands + 1][BellBankLanes::kLanes] {
+                { 0, 0, 0, 0, 0, 0, 0, 0 }, { 1, 1, 0, 0, 0, 0, 0, 0 }, { 1, 1, 1, 1, 0, 0, 0, 0 },
+                { 1, 1, 1, 1, 1, 1, 0, 0 }, { 1, 1, 1, 1, 1, 1, 1, 1 },
+            };
+            return LaneSet<W>::load (kTable[k < 0 ? 0 : k > BellBankLanes::kBands ? BellBankLanes::kBands : k]);
+        }
+
+        /** Lanes of the bands from `first` up to, not including, `end`, as a mask per vector. */
+        template <int W>
+        LaneSet<W> bandRange (int first, int end) noexcept
+        {
+            auto m = bandsBelow<W> (end);
+            const auto before = bandsBelow<W> (first);
+            for (int j = 0; j < LaneSet<W>::kVectors; ++j)
+                m.v[j] -= before.v[j];
+            return m;
+        }
+
+        /** The lanes of band `band`. */
         template <int W>
         LaneSet<W> bandLanes (int band) noexcept
         {
-            double m[BellBankLanes::kLanes] {};
-            m[2 * band] = m[2 * band + 1] = 1.0;
-            return LaneSet<W>::load (m);
+            return bandRange<W> (band, band + 1);
         }
 
-        /** The lanes whose band has its sample for step t within the block of `count`. */
+        /** The lanes whose band has its sample for step t within the block of `count`: bands b with
+            t - count < b <= t. */
         template <int W>
         LaneSet<W> liveLanes (int t, int count) noexcept
         {
-            double m[BellBankLanes::kLanes] {};
-            for (int band = 0; band < BellBankLanes::kBands; ++band)
-                m[2 * band] = m[2 * band + 1] = (t - band >= 0 && t - band < count) ? 1.0 : 0.0;
-            return LaneSet<W>::load (m);
+            return bandRange<W> (t - count + 1, t + 1);
         }
 
         template <int W>
@@ -241,16 +259,46 @@ namespace
             }
         };
 
-        /** One step of every section; with `Masked`, only the `live` lanes' states move. */
-        template <int W, bool Masked>
+        /** How a run of steps treats the states' flush. */
+        enum class Flush
+        {
+            always,  ///< every step flushes, as the per-sample steps do
+            deferred ///< steps leave the flush out, and keep what tells whether it would have acted
+        };
+
+        /** `least` lowered, lane by lane, to the larger magnitude of the states `n1`, `n2` unless that
+            is zero, taken as its bits less one: zero's bits less one are a NaN, which the comparison
+            passes over. The flush would have cleared a state that was not zero where the result
+            ends below the floor's bits less one. */
+        template <int W>
+        inline Vec<W> leastNonzero (Vec<W> least, Vec<W> n1, Vec<W> n2) noexcept
+        {
+            using M = Mask<W>;
+            const auto magnitudeBits = ~(M {} + (1ll << 63));
+            const auto a = (Vec<W>) ((M) n1 & magnitudeBits), b = (Vec<W>) ((M) n2 & magnitudeBits);
+            const auto larger = a < b ? b : a;
+            const auto below = (Vec<W>) ((M) larger - 1);
+            return below < least ? below : least;
+        }
+
+        /** One step of every section; with `Masked`, only the `live` lanes' states move. A deferred
+            flush keeps the test off the chain from one step to the next and lowers `least` instead
+            (see leastNonzero). */
+        template <int W, bool Masked, Flush F>
         inline void step (const Sections<W>& c, LaneSet<W>& z1, LaneSet<W>& z2, LaneSet<W>& y, Vec<W> input,
-                          const LaneSet<W>& live) noexcept
+                          const LaneSet<W>& live, Vec<W>& least) noexcept
         {
             const auto x = shiftIn<W> (input, y);
             for (int j = 0; j < LaneSet<W>::kVectors; ++j)
             {
                 auto n1 = z1.v[j], n2 = z2.v[j];
-                y.v[j] = filterStep (c.b0.v[j], c.b1.v[j], c.b2.v[j], c.a1.v[j], c.a2.v[j], n1, n2, x.v[j]);
+                if constexpr (F == Flush::always)
+                    y.v[j] = filterStep (c.b0.v[j], c.b1.v[j], c.b2.v[j], c.a1.v[j], c.a2.v[j], n1, n2, x.v[j]);
+                else
+                {
+                    y.v[j] = filterTerms (c.b0.v[j], c.b1.v[j], c.b2.v[j], c.a1.v[j], c.a2.v[j], z1.v[j], z2.v[j], x.v[j], n1, n2);
+                    least = leastNonzero<W> (least, n1, n2);
+                }
                 if constexpr (Masked)
                 {
                     n1 = live.v[j] != 0.0 ? n1 : z1.v[j];
@@ -261,12 +309,13 @@ namespace
             }
         }
 
-        /** Filters `count` samples of both channels through the four bands in place. Band b
-            runs one step behind band b - 1, so the four sections of a step are independent; a
-            redesign at sample s reaches band b at step s + b, with the sample it applies to. */
-        template <int W>
-        void filter (BellBankLanes& lanes, const BellBankLanes::Redesign* redesigns, int redesignCount, double* left,
-                     double* right, int count) noexcept
+        /** Runs the block's steps from the states in `lanes`, reading `in` and writing `out` (which
+            may be the same channels: a step writes the sample three steps behind the one it reads).
+            With a deferred flush, returns false, leaving `lanes` as they were, where the flush would
+            have changed a state; otherwise stores the new states and sections and returns true. */
+        template <int W, Flush F>
+        bool run (BellBankLanes& lanes, const BellBankLanes::Redesign* redesigns, int redesignCount, const double* inLeft,
+                  const double* inRight, double* outLeft, double* outRight, int count) noexcept
         {
             using Set = LaneSet<W>;
             constexpr int K = Set::kVectors;
@@ -276,19 +325,20 @@ namespace
             for (int j = 0; j < K; ++j)
                 y.v[j] = Vec<W> {};
             auto sections = Sections<W>::load (lanes);
+            auto least = broadcast<W> (__builtin_huge_val());
 
             const auto output = [&] (int t)
             {
-                left[t - kDelay] = y.v[K - 1][W - 2];
-                right[t - kDelay] = y.v[K - 1][W - 1];
+                outLeft[t - kDelay] = y.v[K - 1][W - 2];
+                outRight[t - kDelay] = y.v[K - 1][W - 1];
             };
             const auto input = [&] (int t)
             {
                 Vec<W> v {};
                 if (t < count)
                 {
-                    v[0] = left[t];
-                    v[1] = right[t];
+                    v[0] = inLeft[t];
+                    v[1] = inRight[t];
                 }
                 return v;
             };
@@ -339,7 +389,8 @@ namespace
                 // Bands whose sample for this step lies outside the block keep their state.
                 if (t < kDelay || t >= count)
                 {
-                    step<W, true> (sections, z1, z2, y, input (t), liveLanes<W> (t, count));
+                    // These few steps flush at once, as each step of the other pass does.
+                    step<W, true, Flush::always> (sections, z1, z2, y, input (t), liveLanes<W> (t, count), least);
                     if (t >= kDelay)
                         output (t);
                     ++t;
@@ -348,14 +399,45 @@ namespace
 
                 for (const auto end = runEnd < count ? runEnd : count; t < end; ++t)
                 {
-                    step<W, false> (sections, z1, z2, y, input (t), y);
+                    step<W, false, F> (sections, z1, z2, y, input (t), y, least);
                     output (t);
                 }
             }
 
+            if constexpr (F == Flush::deferred)
+            {
+                Mask<W> floorBits {};
+                floorBits += static_cast<long long> (__builtin_bit_cast (unsigned long long, kStateFloor) - 1);
+                const auto acted = least < (Vec<W>) floorBits;
+                for (int i = 0; i < W; ++i)
+                    if (acted[i] != 0)
+                        return false;
+            }
             z1.store (lanes.z1);
             z2.store (lanes.z2);
             sections.store (lanes);
+            return true;
+        }
+
+        /** Filters `count` samples of both channels through the four bands in place. Band b
+            runs one step behind band b - 1, so the four sections of a step are independent; a
+            redesign at sample s reaches band b at step s + b, with the sample it applies to.
+
+            The states' flush changes a state only near silence, so the block is first run with the
+            flush out of the steps' chain, and only where it would have changed something run again
+            with it in every step. */
+        template <int W>
+        void filter (BellBankLanes& lanes, const BellBankLanes::Redesign* redesigns, int redesignCount, double* left,
+                     double* right, int count) noexcept
+        {
+            alignas (32) double out[2][BellBankLanes::kMaxBlock];
+            if (run<W, Flush::deferred> (lanes, redesigns, redesignCount, left, right, out[0], out[1], count))
+            {
+                __builtin_memcpy (left, out[0], static_cast<size_t> (count) * sizeof (double));
+                __builtin_memcpy (right, out[1], static_cast<size_t> (count) * sizeof (double));
+                return;
+            }
+            run<W, Flush::always> (lanes, redesigns, redesignCount, left, right, left, right, count);
         }
     } // namespace bellKernels
 } // namespace

@@ -31,9 +31,29 @@ inline auto below (Vector v, double limit) noexcept -> decltype (v < limit)
     return magnitude < limit;
 }
 
-/** One transposed direct form II step over the states `z1`, `z2`, returning the output; for one
-    signal (double) or several side by side (a vector), with one section for all (double
-    coefficients) or one per lane (vector coefficients).
+/** Below this, a section's two states are flushed to zero together. */
+inline constexpr double kStateFloor = 1e-25;
+
+/** One transposed direct form II step before the flush: the output, and the states `n1`, `n2`
+    it leaves; for one signal (double) or several side by side (a vector), with one section for
+    all (double coefficients) or one per lane (vector coefficients). */
+template <typename C, typename T>
+inline T filterTerms (C b0, C b1, C b2, C a1, C a2, T z1, T z2, T x, T& n1, T& n2) noexcept
+{
+    const T y = b0 * x + z1;
+    n1 = b1 * x - a1 * y + z2;
+    n2 = b2 * x - a2 * y;
+    return y;
+}
+
+/** Where the flush leaves the states `n1`, `n2` at rest: 1 or 0 for one value, a mask per lane. */
+template <typename T>
+inline auto flushed (T n1, T n2) noexcept
+{
+    return below (n1, kStateFloor) & below (n2, kStateFloor);
+}
+
+/** One transposed direct form II step over the states `z1`, `z2`, returning the output.
 
     The states are flushed to zero together: flushing one alone drops its term from the
     recursion, and a section with real poles close to z = 1 (a deep low cut) is pushed back up
@@ -41,10 +61,9 @@ inline auto below (Vector v, double limit) noexcept -> decltype (v < limit)
 template <typename C, typename T>
 inline T filterStep (C b0, C b1, C b2, C a1, C a2, T& z1, T& z2, T x) noexcept
 {
-    const T y = b0 * x + z1;
-    const T n1 = b1 * x - a1 * y + z2;
-    const T n2 = b2 * x - a2 * y;
-    const auto rest = below (n1, 1e-25) & below (n2, 1e-25);
+    T n1, n2;
+    const T y = filterTerms (b0, b1, b2, a1, a2, z1, z2, x, n1, n2);
+    const auto rest = flushed (n1, n2);
     z1 = rest ? T {} : n1;
     z2 = rest ? T {} : n2;
     return y;
