@@ -7,6 +7,7 @@
 #include "Scratch.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace cvn::test
 {
@@ -299,6 +300,27 @@ class ArdourSession : public ::testing::TestWithParam<SessionCase>
 protected:
     juce::ScopedJuceInitialiser_GUI framework;
     Scratch scratch;
+    const juce::AudioBuffer<float> input = testSignal (2, kRate, 2.0);
+    std::optional<ArdourHome> home;
+    Session session;
+    SessionRun created; // what the new session reported
+
+    /** Ardour's home, then a new session for `format` in it with `input` on its track. A module
+        is scanned first: ardour7-lua only loads modules the scanner has cached. */
+    void createSession (const Format& format)
+    {
+        home.emplace (scratch / "home");
+        if (format.type == kVst3.type)
+        {
+            const auto scan = home->scan();
+            ASSERT_TRUE (scan.output.contains (juce::String ("uid=\"") + kUid)) << scan.output;
+        }
+
+        session = Session { scratch / "corvane", format };
+        created = session.lua ("create");
+        ASSERT_EQ (created.run.exitCode, 0) << created.run.output;
+        session.addAudio (input);
+    }
 
     /** Sets the case's values through Ardour's scripting as a user's automation would, renders,
         then reopens the saved session and renders again. VST3 parameters take normalised values,
@@ -306,20 +328,8 @@ protected:
     void rendersAlignedAndComesBackTheSame (const Format& format)
     {
         const auto& c = GetParam();
-        const ArdourHome home (scratch / "home");
-        if (format.type == kVst3.type)
-        {
-            const auto scan = home.scan();
-            ASSERT_TRUE (scan.output.contains (juce::String ("uid=\"") + kUid)) << scan.output;
-        }
-
-        Session session { scratch / "corvane", format };
-        const auto created = session.lua ("create");
-        ASSERT_EQ (created.run.exitCode, 0) << created.run.output;
+        ASSERT_NO_FATAL_FAILURE (createSession (format));
         EXPECT_EQ (created.latency, 64);
-
-        const auto input = testSignal (2, kRate, 2.0);
-        session.addAudio (input);
 
         CorvaneProcessor reference;
         juce::StringArray params;
@@ -395,11 +405,7 @@ TEST_P (ArdourLv2Session, RendersAlignedLikeTheModuleAndComesBackTheSameAfterReo
     beside it (as when they were set in the editor): the restored state stands. */
 TEST_F (ArdourLv2Session, RestoresItsSavedStateOverTheControlValuesArdourKept)
 {
-    const ArdourHome home (scratch / "home");
-    Session session { scratch / "corvane", kLv2 };
-    ASSERT_EQ (session.lua ("create").run.exitCode, 0);
-    const auto input = testSignal (2, kRate, 2.0);
-    session.addAudio (input);
+    ASSERT_NO_FATAL_FAILURE (createSession (kLv2));
 
     CorvaneProcessor reference;
     for (const auto& [id, text] : { std::pair { "master.level", "-6 dB" }, { "eq.high_mid.gain", "+6 dB" } })
@@ -421,11 +427,7 @@ TEST_F (ArdourLv2Session, RestoresItsSavedStateOverTheControlValuesArdourKept)
 /** Ardour switching the plug-in off passes the input through, aligned. */
 TEST_F (ArdourLv2Session, SwitchedOffInArdourPassesTheInputAligned)
 {
-    const ArdourHome home (scratch / "home");
-    Session session { scratch / "corvane", kLv2 };
-    ASSERT_EQ (session.lua ("create").run.exitCode, 0);
-    const auto input = testSignal (2, kRate, 2.0);
-    session.addAudio (input);
+    ASSERT_NO_FATAL_FAILURE (createSession (kLv2));
 
     session.deactivated = true;
     const auto off = session.lua ("render", {}, "off");
