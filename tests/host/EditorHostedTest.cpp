@@ -1,6 +1,4 @@
-#include "HostedPlugin.h"
-
-#include "VirtualDisplay.h"
+#include "HostedEditorTest.h"
 
 #include <atomic>
 #include <chrono>
@@ -76,11 +74,6 @@ namespace
         int (*sync) (Display*, int) = nullptr;
     };
 
-    void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     /** The inside of a faceplate rectangle on a window that shows the whole faceplate. Its rim is
         left out: anti-aliased edges blend with whatever else was repainted in the same pass. */
     juce::Rectangle<int> onWindow (const juce::Component& window, juce::Rectangle<float> face)
@@ -90,13 +83,11 @@ namespace
     }
 } // namespace
 
-TEST (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
-{
-    std::string displayError;
-    ASSERT_TRUE (test::ensureDisplay (displayError)) << displayError;
+using EditorHosted = test::HostedEditorTest;
 
-    test::HostedPlugin plugin;
-    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+TEST_F (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
+{
+    auto& plugin = *hosted;
     plugin->prepareToPlay (48000.0, 256);
 
     auto* master = plugin.parameterNamed ("Master");

@@ -1,9 +1,7 @@
 // The built module under a host that does everything a host may do at once, and some things it
 // may not: blocks of every length, rate changes, state traffic from other threads while the
 // editor is resized. Run under the sanitizers too, where a race or overrun stops the test.
-#include "HostedPlugin.h"
-
-#include "VirtualDisplay.h"
+#include "HostedEditorTest.h"
 
 #include <atomic>
 #include <chrono>
@@ -41,11 +39,6 @@ namespace
         return bad;
     }
 
-    void pump (int milliseconds)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
-    }
-
     struct HostSetup
     {
         double sampleRate;
@@ -53,13 +46,11 @@ namespace
     };
 } // namespace
 
-TEST (HostileHost, VaryingBlocksRateChangesAndStateFromOtherThreadsWhileTheEditorResizes)
-{
-    std::string displayError;
-    ASSERT_TRUE (test::ensureDisplay (displayError)) << displayError;
+using HostileHost = test::HostedEditorTest;
 
-    test::HostedPlugin plugin;
-    ASSERT_NE (plugin.instance, nullptr) << plugin.error;
+TEST_F (HostileHost, VaryingBlocksRateChangesAndStateFromOtherThreadsWhileTheEditorResizes)
+{
+    auto& plugin = *hosted;
 
     const auto parameters = plugin->getParameters();
     ASSERT_EQ (parameters.size(), 30);
