@@ -111,23 +111,7 @@ namespace
         Running (juce::StringArray args, const juce::File& folder)
         {
             args.insert (0, CVN_RENDER_TOOL);
-            std::vector<std::string> storage;
-            for (const auto& a : args)
-                storage.push_back (a.toStdString());
-            std::vector<char*> argv;
-            for (auto& a : storage)
-                argv.push_back (a.data());
-            argv.push_back (nullptr);
-
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init (&actions);
-            posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
-            posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-            if (posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-                pid = -1;
-            posix_spawn_file_actions_destroy (&actions);
+            pid = spawnLogged (args, folder, log);
         }
 
         ~Running()
@@ -236,6 +220,23 @@ protected:
         if (! wav)
             ADD_FAILURE() << name << " is missing or not a WAV file";
         return wav.value_or (Wav {});
+    }
+
+    /** A request the tool must refuse: its exit status, and what its message must mention. */
+    struct Refusal
+    {
+        juce::StringArray args;
+        int exitCode;
+        juce::StringArray mentions;
+    };
+
+    /** Runs a request that must be refused; what it leaves behind is for the caller to check. */
+    void expectRefused (const Refusal& request) const
+    {
+        const auto result = tool (request.args);
+        EXPECT_EQ (result.exitCode, request.exitCode) << result.output;
+        for (const auto& m : request.mentions)
+            EXPECT_TRUE (result.output.contains (m)) << m << " missing from: " << result.output;
     }
 };
 
@@ -476,13 +477,7 @@ TEST_F (RenderTool, RefusesBadRequestsAndWritesNothing)
     (scratch / "out.wav").replaceWithText ("an earlier result");
     const auto before = scratch.listing();
 
-    struct Case
-    {
-        juce::StringArray args;
-        int exitCode;
-        juce::StringArray mentions;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         { { "--in", "in.wav", "--out", "out.wav", "--set", "compressor.rate=4:1" }, 2, { "compressor.rate", "compressor.ratio", "master.level", "bypass" } },
         { { "--in", "in.wav", "--out", "out.wav", "--set", "compressor.ratio=fast" }, 2, { "\"fast\"", "compressor.ratio" } },
         { { "--in", "in.wav", "--out", "out.wav", "--set", "master.level=loud" }, 2, { "\"loud\"", "master.level" } },
@@ -505,11 +500,7 @@ TEST_F (RenderTool, RefusesBadRequestsAndWritesNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
-        const auto result = tool (c.args);
-        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
-        for (const auto& m : c.mentions)
-            EXPECT_TRUE (result.output.contains (m)) << m << " missing from: " << result.output;
-
+        expectRefused (c);
         EXPECT_EQ (scratch.listing(), before);
         EXPECT_EQ ((scratch / "out.wav").loadFileAsString(), "an earlier result");
         EXPECT_EQ (maxDifference (input, rendered ("in.wav").samples), 0.0);
@@ -805,13 +796,7 @@ TEST_F (RenderTool, RefusesFolderRequestsThatCannotWorkAndWritesNothing)
     (scratch / "empty").createDirectory();
     const auto before = scratch.listing();
 
-    struct Case
-    {
-        juce::StringArray args;
-        int exitCode;
-        juce::StringArray mentions;
-    };
-    const Case cases[] = {
+    const Refusal cases[] = {
         { { "--in", "takes/a.wav", "--in", "takes/b.wav", "--out", "both.wav" }, 2, { "--out-dir" } },
         { { "--in", "takes", "--snapshot", "editor.png" }, 2, { "--snapshot" } },
         { { "--in", "takes", "--save-state", "strip.state" }, 2, { "--save-state" } },
@@ -825,10 +810,7 @@ TEST_F (RenderTool, RefusesFolderRequestsThatCannotWorkAndWritesNothing)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.args.joinIntoString (" "));
-        const auto result = tool (c.args);
-        EXPECT_EQ (result.exitCode, c.exitCode) << result.output;
-        for (const auto& m : c.mentions)
-            EXPECT_TRUE (result.output.contains (m)) << m << " missing from: " << result.output;
+        expectRefused (c);
         EXPECT_EQ (scratch.listing(), before);
         EXPECT_EQ (folder.findChildFiles (juce::File::findFilesAndDirectories, false).size(), 2);
     }

@@ -47,36 +47,46 @@ struct ProcessResult
     juce::String output; // standard output and error together
 };
 
-/** Runs a program to its end in `folder`, bounded by `seconds`, in the current environment,
-    with no standard input. Output goes through a file, so nothing is lost to a full pipe. */
-inline ProcessResult runProcess (const juce::StringArray& command, const juce::File& folder, int seconds = 120)
+/** Starts `command` in `folder` with no standard input, its output and errors together into
+    `log`, a file, so that nothing is lost to a full pipe. The process id, or -1. */
+inline pid_t spawnLogged (const juce::StringArray& command, const juce::File& folder, const juce::File& log)
 {
-    juce::StringArray args { "env", "-C", folder.getFullPathName(), "timeout", "-k", "10", juce::String (seconds) };
-    args.addArray (command);
     std::vector<std::string> storage;
-    for (const auto& a : args)
+    for (const auto& a : command)
         storage.push_back (a.toStdString());
     std::vector<char*> argv;
     for (auto& a : storage)
         argv.push_back (a.data());
     argv.push_back (nullptr);
 
-    const auto log = juce::File::createTempFile (".log");
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addchdir_np (&actions, folder.getFullPathName().toRawUTF8());
     posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = -1;
+    if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy (&actions);
+    return pid;
+}
 
+/** Runs a program to its end in `folder`, bounded by `seconds`, in the current environment,
+    with no standard input. */
+inline ProcessResult runProcess (const juce::StringArray& command, const juce::File& folder, int seconds = 120)
+{
+    juce::StringArray args { "timeout", "-k", "10", juce::String (seconds) };
+    args.addArray (command);
+
+    const auto log = juce::File::createTempFile (".log");
     ProcessResult result;
-    pid_t pid = 0;
-    if (posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0)
+    if (const auto pid = spawnLogged (args, folder, log); pid > 0)
     {
         int status = 0;
         while (waitpid (pid, &status, 0) < 0 && errno == EINTR) {}
         result.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
     }
-    posix_spawn_file_actions_destroy (&actions);
     result.output = log.loadFileAsString();
     log.deleteFile();
     return result;
