@@ -38,6 +38,17 @@ namespace
         p.gateRange = 0.0;
         return p;
     }
+
+    /** A level curve in `area` passes through each (input, output) pair of levels in dB. */
+    void expectLevelCurveThrough (const juce::Image& image, juce::Rectangle<float> area,
+                                  std::initializer_list<std::pair<double, double>> points)
+    {
+        for (const auto& [in, out] : points)
+        {
+            SCOPED_TRACE (in);
+            EXPECT_NEAR (curveRow (image, PlotFrame::xForLevel (area, in), area), PlotFrame::yForLevel (area, out), 2.0);
+        }
+    }
 } // namespace
 
 class Plot : public ::testing::Test
@@ -68,12 +79,7 @@ TEST_F (Plot, CompressorCurveBendsAtTheThreshold)
     const auto image = plotSettings (settings, kRate);
 
     // Unity below the threshold, a quarter of the rise above it.
-    for (const auto& [in, out] : { std::pair { -60.0, -60.0 }, { -30.0, -30.0 }, { -10.0, -25.0 }, { -2.0, -23.0 } })
-    {
-        SCOPED_TRACE (in);
-        EXPECT_NEAR (curveRow (image, PlotFrame::xForLevel (frame.compressor, in), frame.compressor),
-                     PlotFrame::yForLevel (frame.compressor, out), 2.0);
-    }
+    expectLevelCurveThrough (image, frame.compressor, { { -60.0, -60.0 }, { -30.0, -30.0 }, { -10.0, -25.0 }, { -2.0, -23.0 } });
 }
 
 TEST_F (Plot, GateCurveDropsByItsRangeBelowTheThreshold)
@@ -83,12 +89,7 @@ TEST_F (Plot, GateCurveDropsByItsRangeBelowTheThreshold)
     settings.gateRange = 20.0;
     const auto image = plotSettings (settings, kRate);
 
-    for (const auto& [in, out] : { std::pair { -55.0, -75.0 }, { -42.0, -62.0 }, { -38.0, -38.0 }, { -10.0, -10.0 } })
-    {
-        SCOPED_TRACE (in);
-        EXPECT_NEAR (curveRow (image, PlotFrame::xForLevel (frame.gate, in), frame.gate),
-                     PlotFrame::yForLevel (frame.gate, out), 2.0);
-    }
+    expectLevelCurveThrough (image, frame.gate, { { -55.0, -75.0 }, { -42.0, -62.0 }, { -38.0, -38.0 }, { -10.0, -10.0 } });
 }
 
 TEST_F (Plot, HarmonicBarsShowTheColourStage)
