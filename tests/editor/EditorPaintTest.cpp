@@ -140,23 +140,32 @@ TEST (EditorPaint, AMeterTickPaintsOnlyAroundWhatMoved)
     const auto onWindow = [&w] (juce::Component& c) { return w.editor->getLocalArea (&w.editor->canvas, c.getBounds()); };
     const auto size = [] (juce::Rectangle<int> r) { return r.getWidth() * r.getHeight(); };
 
-    // Still needles, a few low segments lit; then only the bars rise.
+    // Still needles, a few low segments lit; then one tick after another, each moving one thing.
     feed (w, 10, 0.001f, -20.0f, 0.0f);
     w.pump (60);
-    counter.area = {};
-    feed (w, 1, 0.01f, -20.0f, 0.0f);
-    w.pump (60);
-    const auto bars = onWindow (*w.editor->levelMeters);
-    EXPECT_TRUE (bars.contains (counter.area)) << counter.area.toString();
-    EXPECT_LT (size (counter.area), size (bars) / 4) << counter.area.toString();
 
-    // Then only the input needle moves.
-    counter.area = {};
-    feed (w, 1, 0.01f, -10.0f, 0.0f);
-    w.pump (60);
-    const auto needle = onWindow (*w.editor->inputVu);
-    EXPECT_TRUE (needle.contains (counter.area)) << counter.area.toString();
-    EXPECT_LT (size (counter.area), size (needle) / 2) << counter.area.toString();
+    struct Tick
+    {
+        const char* moves;
+        float peak, vuDb;
+        juce::Component& meter;
+        int largestShare; // the repainted area stays below this share of the meter's
+    };
+    const Tick ticks[] = {
+        { "only the bars rise", 0.01f, -20.0f, *w.editor->levelMeters, 4 },
+        { "only the input needle moves", 0.01f, -10.0f, *w.editor->inputVu, 2 },
+    };
+
+    for (const auto& tick : ticks)
+    {
+        SCOPED_TRACE (tick.moves);
+        counter.area = {};
+        feed (w, 1, tick.peak, tick.vuDb, 0.0f);
+        w.pump (60);
+        const auto meter = onWindow (tick.meter);
+        EXPECT_TRUE (meter.contains (counter.area)) << counter.area.toString();
+        EXPECT_LT (size (counter.area), size (meter) / tick.largestShare) << counter.area.toString();
+    }
 }
 
 TEST (EditorPaint, ARestingEditorLooksForAudioSlowlyAndABlockBringsItsTicksBack)
