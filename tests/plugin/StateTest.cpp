@@ -90,6 +90,23 @@ protected:
             values[i] = value (kParameterIds[i]);
         return values;
     }
+
+    using LabelledBlock = std::pair<const char*, juce::MemoryBlock>;
+
+    /** Restores each block in turn: none may change a value, nor what the next save gives. */
+    template <size_t N>
+    void expectEachChangesNothing (const LabelledBlock (&cases)[N])
+    {
+        const auto before = allValues();
+        const auto savedBefore = save();
+
+        for (const auto& [label, block] : cases)
+        {
+            restore (block);
+            EXPECT_EQ (allValues(), before) << label;
+            EXPECT_EQ (save(), savedBefore) << label;
+        }
+    }
 };
 
 TEST_F (StateTest, AFreshStateCarriesTheVersionAndEveryParameterInLayoutOrder)
@@ -141,8 +158,7 @@ TEST_F (StateTest, EveryValueTravelsToAnotherInstance)
 TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
 {
     moveEveryParameter();
-    const auto before = allValues();
-    const auto savedBefore = save();
+    const auto saved = save();
 
     // A valid change listed before the bad child and one after it: neither may land.
     const auto around = [] (const juce::String& bad)
@@ -151,12 +167,12 @@ TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
     };
     const auto valueText = [&] (const juce::String& text) { return around (param ("compressor.ratio", text)); };
 
-    auto shortBlock = savedBefore;
+    auto shortBlock = saved;
     shortBlock.setSize (8);
-    auto zeroLength = savedBefore;
+    auto zeroLength = saved;
     std::memset (static_cast<char*> (zeroLength.getData()) + 4, 0, 4);
 
-    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+    const LabelledBlock cases[] = {
         { "comma", valueText ("1,5") },
         { "two points", valueText ("1.2.3") },
         { "empty", valueText ("") },
@@ -181,13 +197,7 @@ TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
         { "not XML", wrap ("gate.threshold = -12") },
         { "empty block", juce::MemoryBlock() },
     };
-
-    for (const auto& [label, block] : cases)
-    {
-        restore (block);
-        EXPECT_EQ (allValues(), before) << label;
-        EXPECT_EQ (save(), savedBefore) << label;
-    }
+    expectEachChangesNothing (cases);
 }
 
 // Blocks that hang, crash or read past the end in the framework's XML reader, and other
@@ -195,8 +205,6 @@ TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
 TEST_F (StateTest, HostileDocumentsAreRefusedBeforeTheyAreParsed)
 {
     moveEveryParameter();
-    const auto before = allValues();
-    const auto savedBefore = save();
 
     const auto nested = [] (int depth)
     {
@@ -231,7 +239,7 @@ TEST_F (StateTest, HostileDocumentsAreRefusedBeforeTheyAreParsed)
                                       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\"><!ENTITY c \"&b;&b;&b;&b;&b;&b;&b;&b;&b;&b;\">]>"
                                       "<CorvaneZorav><PARAM id=\"gate.threshold\" value=\"-12\" note=\"&c;\"/></CorvaneZorav>");
 
-    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+    const LabelledBlock cases[] = {
         { "17-byte block that never finishes parsing", bytes ("<v><?\?>0", 8) },
         { "the same inside the state's root", wrap ("<CorvaneZorav><?\?>0") },
         { "100 000 nested elements", wrap (nested (100000)) },
@@ -257,13 +265,7 @@ TEST_F (StateTest, HostileDocumentsAreRefusedBeforeTheyAreParsed)
         { "undefined entity", wrap (document ("<PARAM id=\"gate.threshold\" value=\"-12&foo;\"/>")) },
         { "NUL character reference", wrap (document ("<PARAM id=\"gate.threshold\" value=\"-12\" note=\"&#0;\"/>")) },
     };
-
-    for (const auto& [label, block] : cases)
-    {
-        restore (block);
-        EXPECT_EQ (allValues(), before) << label;
-        EXPECT_EQ (save(), savedBefore) << label;
-    }
+    expectEachChangesNothing (cases);
 }
 
 // One restore must never make the project unloadable: whatever a state brings along, the next
