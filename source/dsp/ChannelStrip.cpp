@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace cvn
 {
@@ -59,8 +60,8 @@ void ChannelStrip::prepare (double newSampleRate) noexcept
 
     eq.prepare (fs, rampLength (fs, 30.0));
 
-    for (auto& needle : vu)
-        needle.dt = 1.0 / fs;
+    vuDt = 1.0 / fs;
+    vuMotion.prepare (vuDt);
 
     masterGain.setLength (rampLength (fs, 20.0));
     bypassMix.setLength (rampLength (fs, 10.0));
@@ -195,10 +196,27 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     const auto offset = static_cast<size_t> (start);
     const auto compressorInInput = gate.passesUnity() && compressor.levelUnused();
     auto detectors = compressor.detectorState();
+    auto read = [&] (auto channelCount, auto withCompressor)
+    {
+        constexpr size_t c = decltype (channelCount)::value;
+        constexpr bool w = decltype (withCompressor)::value;
+        if (needlesInBlocks)
+        {
+            readInput<c, w, false> (channels, offset, samples, detectors);
+            for (size_t ch = 0; ch < c; ++ch)
+                vuMotion.advance (vu[ch], b.x[ch].data(), samples);
+        }
+        else
+        {
+            readInput<c, w, true> (channels, offset, samples, detectors);
+        }
+    };
+    using One = std::integral_constant<size_t, 1>;
+    using Two = std::integral_constant<size_t, 2>;
     if (n == 2)
-        compressorInInput ? readInput<2, true> (channels, offset, samples, detectors) : readInput<2, false> (channels, offset, samples, detectors);
+        compressorInInput ? read (Two {}, std::true_type {}) : read (Two {}, std::false_type {});
     else
-        compressorInInput ? readInput<1, true> (channels, offset, samples, detectors) : readInput<1, false> (channels, offset, samples, detectors);
+        compressorInInput ? read (One {}, std::true_type {}) : read (One {}, std::false_type {});
 
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
         delayDry (dry[ch], b.x[ch].data(), b.delayed[ch].data(), samples);
@@ -257,19 +275,19 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         reductionDepth = std::max (reductionDepth, static_cast<float> (b.reduction[i]));
 }
 
-template <size_t Channels, bool WithCompressor, typename Sample>
+template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
 void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept
 {
     auto& b = block;
 
     // The states in locals, so that the recursions stay in registers.
-    std::array<double, Channels> position, velocity, dt;
+    std::array<double, Channels> position, velocity;
     for (size_t c = 0; c < Channels; ++c)
     {
         position[c] = vu[c].position;
         velocity[c] = vu[c].velocity;
-        dt[c] = vu[c].dt;
     }
+    const auto dt = vuDt;
     auto envelope = gate.envelopeState();
     auto compressorDetectors = detectors;
 
@@ -281,7 +299,8 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
         {
             x[c] = sanitiseSample (static_cast<double> (channels[c][offset + i]));
             b.x[c][i] = x[c];
-            VuNeedle::step (position[c], velocity[c], std::abs (x[c]), dt[c]);
+            if constexpr (StepNeedles)
+                VuNeedle::step (position[c], velocity[c], std::abs (x[c]), dt);
             detector = std::max (detector, std::abs (x[c]));
         }
 
@@ -292,11 +311,12 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
             compressor.advance (compressorDetectors, x[0], x[1]);
     }
 
-    for (size_t c = 0; c < Channels; ++c)
-    {
-        vu[c].position = position[c];
-        vu[c].velocity = velocity[c];
-    }
+    if constexpr (StepNeedles)
+        for (size_t c = 0; c < Channels; ++c)
+        {
+            vu[c].position = position[c];
+            vu[c].velocity = velocity[c];
+        }
     detectors = compressorDetectors;
 }
 

@@ -7,6 +7,7 @@
 #include "Gate.h"
 #include "LinearRamp.h"
 #include "Parameters.h"
+#include "VuNeedle.h"
 
 #include <array>
 #include <atomic>
@@ -61,7 +62,12 @@ public:
     {
         colour.setVectorised (shouldUseVectorPaths);
         eq.setVectorised (shouldUseVectorPaths);
+        needlesInBlocks = shouldUseVectorPaths && BlockMath::vectorAvailable();
     }
+    bool isVectorised() const noexcept { return needlesInBlocks; }
+
+    /** The VU needle of channel 1 or 2, whose position the input meter publishes. */
+    const VuNeedle& needle (size_t channel) const noexcept { return vu[channel]; }
 
 private:
     template <typename Sample>
@@ -79,23 +85,6 @@ private:
         uint32_t index = 0;
     };
 
-    struct VuNeedle
-    {
-        double dt = 1.0 / 48000.0;
-        double position = 0.0;
-        double velocity = 0.0;
-
-        /** One sample of the needle's mass-spring model driven by `magnitude`. */
-        static void step (double& position, double& velocity, double magnitude, double dt) noexcept
-        {
-            const auto acceleration = 179.56 * (magnitude - position) - 21.708 * velocity;
-            velocity += acceleration * dt;
-            position += velocity * dt;
-            position = flushTiny (position);
-            velocity = flushTiny (velocity);
-        }
-    };
-
     /** One block pass's signals; channel 2 stays silent for a mono strip. */
     struct BlockBuffers
     {
@@ -108,10 +97,11 @@ private:
     };
 
     /** Sanitises `Channels` channels of the host's block into the block buffers, moves the VU
-        needles and fills `gain` with the gate's envelope. With `WithCompressor`, for a gate that
+        needles (sample by sample with `StepNeedles`, else as one block) and fills `gain` with
+        the gate's envelope. With `WithCompressor`, for a gate that
         passes the block unchanged, the compressor's detectors move on too, to `detectors`: every
         recursion that only needs the input runs in this one loop, so that they overlap. */
-    template <size_t Channels, bool WithCompressor, typename Sample>
+    template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
     void readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
 
     /** The dry path's delay over one block: `delayed` receives what left the ring. */
@@ -128,6 +118,9 @@ private:
     ColourStage colour;
     std::array<DryDelay, 2> dry {};
     std::array<VuNeedle, 2> vu {};
+    VuBlockMotion vuMotion;
+    double vuDt = 1.0 / 48000.0;
+    bool needlesInBlocks = BlockMath::vectorAvailable();
     LinearRamp masterGain;
     LinearRamp bypassMix; // 0 = processed, 1 = dry
     bool initialised = false;
