@@ -2,9 +2,11 @@
 // hosting, shows the editor in an X window on a private Xvfb, feeds audio blocks in real time
 // (or none) and reports the process's CPU time over a window that starts once the editor has
 // settled, so that start-up is left out, with each thread's share. --no-editor measures the
-// same host with the module loaded and no window: the floor that the editor adds to.
+// same host with the module loaded and no window: the floor that the editor adds to. The
+// pointer rests off the window (the user works elsewhere) unless --pointer puts it at a point
+// of the window, in window pixels.
 //
-//   cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--no-editor] [--module PATH]
+//   cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--no-editor] [--pointer X,Y] [--module PATH]
 
 #include "PluginHost.h"
 #include "VirtualDisplay.h"
@@ -16,6 +18,7 @@
 #include <ctime>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <string>
 #include <sys/syscall.h>
 #include <thread>
@@ -30,6 +33,7 @@ struct Options
     double settle = 3.0;
     bool audio = false;
     bool editor = true;
+    std::optional<juce::Point<int>> pointer;
     juce::String module = CVN_VST3_BUNDLE;
 };
 
@@ -52,6 +56,15 @@ bool parse (int argc, char** argv, Options& options)
             options.settle = juce::String (argv[++i]).getDoubleValue();
         else if (arg == "--module" && hasValue)
             options.module = argv[++i];
+        else if (arg == "--pointer" && hasValue)
+        {
+            const auto xy = juce::StringArray::fromTokens (argv[++i], ",", {});
+
+            if (xy.size() != 2)
+                return false;
+
+            options.pointer = juce::Point<int> (xy[0].getIntValue(), xy[1].getIntValue());
+        }
         else
             return false;
     }
@@ -179,7 +192,7 @@ int main (int argc, char** argv)
 
     if (! parse (argc, argv, options))
     {
-        std::fprintf (stderr, "usage: cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--no-editor] [--module PATH]\n");
+        std::fprintf (stderr, "usage: cvn_editor_load [--width W] [--seconds S] [--settle S] [--audio] [--no-editor] [--pointer X,Y] [--module PATH]\n");
         return 2;
     }
 
@@ -218,6 +231,11 @@ int main (int argc, char** argv)
             std::fprintf (stderr, "the module has no editor\n");
             return 1;
         }
+
+        // The pointer goes to its place before the window opens under it, so that the window
+        // hears of it at once rather than of an entry and an exit during the measurement.
+        const auto corner = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->totalArea.getBottomRight() - juce::Point<int> (1, 1);
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition (options.pointer.value_or (corner).toFloat());
 
         window->setTopLeftPosition (0, 0);
         window->addToDesktop (0);
@@ -262,9 +280,10 @@ int main (int argc, char** argv)
     juce::MessageManager::getInstance()->runDispatchLoop();
 
     const auto percent = [&measurement] (double seconds) { return 100.0 * seconds / measurement.wall; };
-    std::printf ("width %d, %s%s: process %.2f %% of a core over %.1f s\n", window != nullptr ? window->getWidth() : 0,
-                 options.audio ? "audio" : "no audio", options.editor ? "" : ", no editor", percent (measurement.process),
-                 measurement.wall);
+    const auto pointer = options.pointer.has_value() ? ", pointer at " + options.pointer->toString() : juce::String();
+    std::printf ("width %d, %s%s%s: process %.2f %% of a core over %.1f s\n", window != nullptr ? window->getWidth() : 0,
+                 options.audio ? "audio" : "no audio", options.editor ? "" : ", no editor", pointer.toRawUTF8(),
+                 percent (measurement.process), measurement.wall);
 
     // Thread by thread: the message thread, the audio feed, and the rest by id (the framework's
     // timer threads, the host's and the module's, start in that order).

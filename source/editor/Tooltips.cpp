@@ -5,21 +5,34 @@
 namespace cvn
 {
 
-Tooltips::Tooltips (juce::Component& parent, EditorLook& editorLook, int delayMs)
-    : juce::TooltipWindow (&parent, delayMs), look (editorLook)
+TipWindow::TipWindow (juce::Component& parent, const Tooltips& tooltips, EditorLook& editorLook, int delayMs)
+    : juce::TooltipWindow (&parent, delayMs), owner (tooltips), look (editorLook)
 {
 }
 
-Tooltips::~Tooltips() = default;
+TipWindow::~TipWindow() = default;
 
-juce::String Tooltips::getTipFor (juce::Component& component)
+juce::String TipWindow::getTipFor (juce::Component& component)
 {
     auto tip = juce::TooltipWindow::getTipFor (component);
 
     if (tip.isNotEmpty())
-        look.tooltipSubject = subjectOf (component);
+        look.tooltipSubject = owner.subjectOf (component);
 
     return tip;
+}
+
+//==============================================================================
+Tooltips::Tooltips (juce::Component& watched, EditorLook& editorLook, int delay)
+    : editor (watched), look (editorLook), delayMs (delay)
+{
+    editor.addMouseListener (this, true);
+}
+
+Tooltips::~Tooltips()
+{
+    cancelPendingUpdate();
+    editor.removeMouseListener (this);
 }
 
 juce::Rectangle<int> Tooltips::subjectOf (juce::Component& component) const
@@ -31,8 +44,29 @@ juce::Rectangle<int> Tooltips::subjectOf (juce::Component& component) const
                                                                    && control->readout->getParentComponent() == control->getParentComponent())
         area = area.getUnion (control->readout->getBounds());
 
-    auto* parent = getParentComponent();
-    return parent != nullptr ? parent->getLocalArea (component.getParentComponent(), area) : area;
+    return editor.getLocalArea (component.getParentComponent(), area);
+}
+
+void Tooltips::mouseEnter (const juce::MouseEvent&)
+{
+    cancelPendingUpdate();
+
+    if (tipWindow == nullptr)
+        tipWindow = std::make_unique<TipWindow> (editor, *this, look, delayMs);
+}
+
+void Tooltips::mouseExit (const juce::MouseEvent&)
+{
+    // The component being left may be the tip window itself, so it goes once this event is over.
+    triggerAsyncUpdate();
+}
+
+void Tooltips::handleAsyncUpdate()
+{
+    // Moving from one control to the next leaves one and enters the other; only a pointer
+    // that has left the editor altogether (or a drag that left it) takes the window away.
+    if (! editor.isMouseOverOrDragging (true))
+        tipWindow.reset();
 }
 
 } // namespace cvn

@@ -83,13 +83,15 @@ struct WindowHarness : EditorHarness
 
     WindowHarness()
     {
+        // Keep the real pointer off the window so that it sends no events of its own. It moves
+        // before the window opens: a window opened under it (where a new display puts it)
+        // would hear of its entry and exit late, in the middle of a test's own events.
+        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition ({ 1919.0f, 1199.0f });
         open();
         editor->setTopLeftPosition (0, 0);
         editor->addToDesktop (0);
         editor->setVisible (true);
         peer = editor->getPeer();
-        // Keep the real pointer off the window so that it sends no events of its own.
-        juce::Desktop::getInstance().getMainMouseSource().setScreenPosition ({ 1919.0f, 1199.0f });
         pump (50);
     }
 
@@ -142,6 +144,33 @@ struct WindowHarness : EditorHarness
     {
         for (auto c : text)
             key (juce::KeyPress (static_cast<int> (c), {}, c));
+    }
+
+    /** Gives `c` the keyboard focus and waits until the window has it: the framework shows tips
+        only in the application that has the focus. */
+    void focus (juce::Component& c)
+    {
+        c.grabKeyboardFocus();
+
+        for (int i = 0; i < 40 && ! juce::Process::isForegroundProcess(); ++i)
+            pump (50);
+
+        pump();
+    }
+
+    /** The editor's tip window once it shows a tip (at most two seconds after the pointer came
+        to rest), or null. */
+    juce::TooltipWindow* waitForTip()
+    {
+        for (int i = 0; i < 40; ++i)
+        {
+            if (auto* window = editor->tooltips.window(); window != nullptr && window->isVisible())
+                return window;
+
+            pump (50);
+        }
+
+        return nullptr;
     }
 
     static juce::Point<float> centreOf (juce::Component& c)

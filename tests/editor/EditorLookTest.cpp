@@ -31,7 +31,6 @@ TEST (EditorLook, TheEditorAndEverythingOnItDrawWithTheEditorsOwnLook)
     auto& editor = harness.open();
 
     EXPECT_EQ (&editor.getLookAndFeel(), &editor.look);
-    EXPECT_EQ (&editor.tooltips.getLookAndFeel(), &editor.look);
     ASSERT_NE (editor.resizer, nullptr);
     EXPECT_EQ (&editor.resizer->getLookAndFeel(), &editor.look);
     EXPECT_EQ (editor.look.findColour (juce::PopupMenu::backgroundColourId), kInk);
@@ -142,15 +141,14 @@ TEST (EditorLook, AHoveredKnobsTipShowsBesideItsReadout)
     w.move (at);
     w.move (at + juce::Point<float> (1.0f, 0.0f));
 
-    for (int i = 0; i < 40 && ! editor.tooltips.isVisible(); ++i)
-        w.pump (50);
-
-    ASSERT_TRUE (editor.tooltips.isVisible());
+    auto* tips = w.waitForTip();
+    ASSERT_NE (tips, nullptr);
+    EXPECT_EQ (&tips->getLookAndFeel(), &editor.look);
     const auto readout = editor.getLocalArea (&editor.canvas, knob.readout->getBounds());
-    EXPECT_FALSE (editor.tooltips.getBounds().intersects (readout));
-    EXPECT_FALSE (editor.tooltips.getBounds().intersects (editor.getLocalArea (&editor.canvas, knob.getBounds())));
+    EXPECT_FALSE (tips->getBounds().intersects (readout));
+    EXPECT_FALSE (tips->getBounds().intersects (editor.getLocalArea (&editor.canvas, knob.getBounds())));
     // Lettered at the window's scale: the one-line-or-more tip is taller than the framework's 13 px.
-    EXPECT_GT (editor.tooltips.getHeight(), 30);
+    EXPECT_GT (tips->getHeight(), 30);
 }
 
 TEST (EditorLook, PlaceTipTriesBelowAboveRightLeft)

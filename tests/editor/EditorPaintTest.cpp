@@ -216,9 +216,9 @@ TEST (EditorPaint, AnOpenWindowAtRestLetsTheFrameworksThreadsSleep)
     w.pump (1000);
     const auto wakes = otherThreadWakes() - before;
 
-    // At rest: the editor's slow look for audio, the tooltip window's and the desktop's pointer
-    // checks and the timer thread's own housekeeping, a few switches each (60 to 200 seen); a
-    // frame clock that never sleeps adds 300 or more.
+    // At rest: the editor's slow look for audio and the timer thread's own housekeeping, a few
+    // switches each (60 to 200 seen while a tip window also polled the pointer); a frame clock
+    // that never sleeps adds 300 or more.
     EXPECT_LT (wakes, 300) << "wakes in one second at rest";
 }
 
