@@ -135,6 +135,22 @@ private:
     /** Advances the glides, the tone design and the reduction delay by one host sample. */
     Amounts nextAmounts (double depth) noexcept
     {
+        auto a = nextSettings();
+
+        const auto delayed = reductionRing[reductionIndex];
+        reductionRing[reductionIndex] = depth;
+        reductionIndex = (reductionIndex + 1) & (kReductionDelay - 1);
+
+        a.compression = compressionAmount (delayed);
+        compression = a.compression;
+
+        a.active = isActive (a.harmonics, a.saturation, a.compression);
+        return a;
+    }
+
+    /** Advances the glides and the tone design by one host sample; the amounts without compression. */
+    Amounts nextSettings() noexcept
+    {
         // A ramp that is not gliding would return its value unchanged.
         if (glideRemaining > 0)
         {
@@ -156,17 +172,21 @@ private:
         if (toneCounter == 0)
             updateTone();
         toneCounter = (toneCounter + 1) & 15;
-
-        const auto delayed = reductionRing[reductionIndex];
-        reductionRing[reductionIndex] = depth;
-        reductionIndex = (reductionIndex + 1) & (kReductionDelay - 1);
-
-        // Without reduction the amount is exactly 0, so the division is only taken for one.
-        a.compression = delayed > 0.0 ? kMaxCompressionColour * std::min (1.0, delayed / kFullColourReduction) : 0.0;
-        compression = a.compression;
-
-        a.active = a.harmonics > 0.0 || a.saturation > 0.0 || a.compression > 0.0;
         return a;
+    }
+
+    /** The compression colour for a delayed reduction of `delayed` dB. Both sides are computed
+        and one is kept, so that loops over a block run in vector lanes; without reduction the
+        amount is exactly 0. */
+    static double compressionAmount (double delayed) noexcept
+    {
+        const auto amount = kMaxCompressionColour * std::min (1.0, delayed / kFullColourReduction);
+        return delayed > 0.0 ? amount : 0.0;
+    }
+
+    static bool isActive (double harmonics, double saturation, double amount) noexcept
+    {
+        return harmonics > 0.0 || saturation > 0.0 || amount > 0.0;
     }
 
     /** The compression colour: u + c tanh(u)^2, given t = tanh (u). */
@@ -202,6 +222,16 @@ private:
     /** A whole block at rest, with no amount reaching it: what `count` pass-through samples
         give, without the per-sample records. False, having done nothing, for any other block. */
     bool passBlockAtRest (double* const* block, int numChannels, const double* depth, int count) noexcept;
+    /** The reductions that leave the reduction delay during a block of `count`, into `delayed`. */
+    void readReductionDelay (const double* depth, double* delayed, int count) const noexcept;
+    /** The block's reductions enter the delay. */
+    void advanceReductionDelay (const double* depth, int count) noexcept;
+    /** `count` samples' tone updates, while nothing glides. */
+    void skipToneUpdates (int count) noexcept;
+    /** True when a tone update now would redesign nothing. */
+    bool toneSettled() const noexcept;
+    /** The per-sample amounts of a block into the block state, in passes where nothing glides. */
+    void blockAmounts (const double* depth, int count) noexcept;
     double saturate (ColourChannel& ch, double v) const noexcept;
     double blockDc (ColourChannel& ch, double dd) const noexcept
     {
@@ -271,7 +301,7 @@ private:
         static constexpr int kLine = colourKernels::kLineLength;
         static constexpr int kPhases = OversamplerKernel::kMaxFactor;
 
-        std::array<Amounts, kBlockLength> amounts {};
+        std::array<double, kBlockLength> delayed {}; // the reductions leaving the reduction delay
         std::array<uint8_t, kBlockLength> design {}; // index into `designs`
         std::array<ToneDesign, kBlockLength / 16 + 2> designs {};
         bool anyActive = false, anyCompression = false, anyHarmonics = false, anySaturation = false;

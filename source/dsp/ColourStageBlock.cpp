@@ -28,32 +28,8 @@ void ColourStage::process (double* const* block, int numChannels, const double* 
     if (passBlockAtRest (block, numChannels, depth, count))
         return;
 
+    blockAmounts (depth, count);
     auto& b = blockState;
-    b.anyActive = b.anyCompression = b.anyHarmonics = b.anySaturation = false;
-
-    size_t designs = 0;
-    auto seen = designCount;
-    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
-    {
-        const auto a = nextAmounts (depth[j]);
-        if (j == 0 || designCount != seen)
-        {
-            seen = designCount;
-            b.designs[designs++] = { toneBell, inverseToneBell, driveGain, levelMatchGain };
-        }
-        b.design[j] = static_cast<uint8_t> (designs - 1);
-        b.amounts[j] = a;
-        b.compression[j] = a.compression;
-        b.harmonics[j] = a.harmonics;
-        b.odd[j] = a.odd;
-        b.even[j] = a.even;
-        b.saturation[j] = a.saturation;
-        b.active[j] = a.active ? 1.0 : 0.0;
-        b.anyActive = b.anyActive || a.active;
-        b.anyCompression = b.anyCompression || a.compression > 0.0;
-        b.anyHarmonics = b.anyHarmonics || a.harmonics > 0.0;
-        b.anySaturation = b.anySaturation || a.saturation > 0.0;
-    }
 
     if (numChannels <= 0)
         return;
@@ -96,12 +72,72 @@ void ColourStage::process (double* const* block, int numChannels, const double* 
     auto restBefore = atRest;
     for (size_t j = 0; j < static_cast<size_t> (count); ++j)
     {
-        const auto passesThrough = ! b.amounts[j].active && restBefore;
+        const auto passesThrough = b.active[j] == 0.0 && restBefore;
         for (size_t c = 0; c < static_cast<size_t> (n); ++c)
             block[c][j] = passesThrough ? b.clean[c][j] : b.clean[c][j] + b.out[c][j];
         restBefore = b.restAfter[0][j] && (n == 2 ? b.restAfter[1][j] : otherSilent);
     }
     atRest = restBefore;
+}
+
+void ColourStage::blockAmounts (const double* depth, int count) noexcept
+{
+    auto& b = blockState;
+    const auto samples = static_cast<size_t> (count);
+
+    size_t designs = 0;
+    if (glideRemaining == 0 && (toneCounter == 0 || toneSettled()))
+    {
+        // Nothing glides and at most the first tone update redesigns: one update and one
+        // design stand for the block's.
+        skipToneUpdates (count);
+        b.designs[designs++] = { toneBell, inverseToneBell, driveGain, levelMatchGain };
+        std::fill_n (b.design.begin(), samples, uint8_t { 0 });
+        std::fill_n (b.harmonics.begin(), samples, harmonicsRamp.value());
+        std::fill_n (b.odd.begin(), samples, oddRamp.value());
+        std::fill_n (b.even.begin(), samples, evenRamp.value());
+        std::fill_n (b.saturation.begin(), samples, saturationRamp.value());
+    }
+    else
+    {
+        auto seen = designCount;
+        for (size_t j = 0; j < samples; ++j)
+        {
+            const auto a = nextSettings();
+            if (j == 0 || designCount != seen)
+            {
+                seen = designCount;
+                b.designs[designs++] = { toneBell, inverseToneBell, driveGain, levelMatchGain };
+            }
+            b.design[j] = static_cast<uint8_t> (designs - 1);
+            b.harmonics[j] = a.harmonics;
+            b.odd[j] = a.odd;
+            b.even[j] = a.even;
+            b.saturation[j] = a.saturation;
+        }
+    }
+
+    // The compression amounts and the rest as passes over the block.
+    readReductionDelay (depth, b.delayed.data(), count);
+    advanceReductionDelay (depth, count);
+    auto anyCompression = false, anyHarmonics = false, anySaturation = false, anyActive = false;
+    for (size_t j = 0; j < samples; ++j)
+    {
+        const auto c = compressionAmount (b.delayed[j]);
+        const auto active = isActive (b.harmonics[j], b.saturation[j], c);
+        b.compression[j] = c;
+        b.active[j] = active ? 1.0 : 0.0;
+        anyCompression = anyCompression || c > 0.0;
+        anyHarmonics = anyHarmonics || b.harmonics[j] > 0.0;
+        anySaturation = anySaturation || b.saturation[j] > 0.0;
+        anyActive = anyActive || active;
+    }
+    if (count > 0)
+        compression = b.compression[samples - 1];
+    b.anyCompression = anyCompression;
+    b.anyHarmonics = anyHarmonics;
+    b.anySaturation = anySaturation;
+    b.anyActive = anyActive;
 }
 
 void ColourStage::interpolateAndColour (size_t c, const double* x, int count) noexcept
@@ -249,7 +285,7 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
     // that their recursions overlap.
     for (size_t j = 0; j < static_cast<size_t> (count); ++j)
     {
-        const auto active = b.amounts[j].active;
+        const auto active = b.active[j] != 0.0;
         for (size_t c = 0; c < channelCount; ++c)
         {
             if (! inOrder[c])

@@ -9,38 +9,64 @@
 namespace cvn
 {
 
-bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const double* depth, int count) noexcept
+void ColourStage::readReductionDelay (const double* depth, double* delayed, int count) const noexcept
 {
-    if (! atRest || glideRemaining > 0 || harmonicsRamp.value() > 0.0 || saturationRamp.value() > 0.0 || numChannels <= 0)
-        return false;
-
-    // The depths that leave the reduction delay during this block: the ring's, then the block's own.
+    // The ring's, then the block's own.
     constexpr auto ringSize = static_cast<uint32_t> (kReductionDelay);
     constexpr uint32_t ringMask = ringSize - 1;
     const auto samples = static_cast<uint32_t> (count);
     const auto fromRing = std::min (samples, ringSize);
-    auto deepest = 0.0;
     for (uint32_t j = 0; j < fromRing; ++j)
-        deepest = std::max (deepest, reductionRing[(reductionIndex + j) & ringMask]);
+        delayed[j] = reductionRing[(reductionIndex + j) & ringMask];
     for (uint32_t j = fromRing; j < samples; ++j)
-        deepest = std::max (deepest, depth[j - ringSize]);
-    if (deepest > 0.0)
-        return false;
+        delayed[j] = depth[j - ringSize];
+}
 
-    // Nothing glides, so a second tone update in a row changes nothing: one stands for all
-    // that fall within the block.
-    const auto samplesToUpdate = toneCounter == 0 ? 0u : 16u - toneCounter;
-    if (samplesToUpdate < static_cast<uint32_t> (count))
-        updateTone();
-    toneCounter = (toneCounter + static_cast<uint32_t> (count)) & 15;
-
-    // Only the block's last ring-full of depths stays in the ring.
+void ColourStage::advanceReductionDelay (const double* depth, int count) noexcept
+{
+    // Only the block's last ring-full stays in the ring.
+    constexpr auto ringSize = static_cast<uint32_t> (kReductionDelay);
+    constexpr uint32_t ringMask = ringSize - 1;
+    const auto samples = static_cast<uint32_t> (count);
     const auto kept = std::min (samples, ringSize);
     const auto start = (reductionIndex + samples - kept) & ringMask;
     const auto firstRun = std::min (kept, ringSize - start);
     std::copy_n (depth + (samples - kept), firstRun, reductionRing.begin() + start);
     std::copy_n (depth + (samples - kept) + firstRun, kept - firstRun, reductionRing.begin());
     reductionIndex = (reductionIndex + samples) & ringMask;
+}
+
+void ColourStage::skipToneUpdates (int count) noexcept
+{
+    // Nothing glides, so a second tone update in a row changes nothing: one stands for all
+    // that fall within the block.
+    const auto samplesToUpdate = toneCounter == 0 ? 0u : 16u - toneCounter;
+    if (samplesToUpdate < static_cast<uint32_t> (count))
+        updateTone();
+    toneCounter = (toneCounter + static_cast<uint32_t> (count)) & 15;
+}
+
+bool ColourStage::toneSettled() const noexcept
+{
+    return toneRamp.value() == lastLogTone && oversampledRate == toneDesignRate && driveRamp.value() == designedDrive;
+}
+
+bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const double* depth, int count) noexcept
+{
+    if (! atRest || glideRemaining > 0 || harmonicsRamp.value() > 0.0 || saturationRamp.value() > 0.0 || numChannels <= 0)
+        return false;
+
+    // Nothing reaches the stage while no reduction leaves the delay.
+    auto* delayed = blockState.delayed.data();
+    readReductionDelay (depth, delayed, count);
+    auto deepest = 0.0;
+    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+        deepest = std::max (deepest, delayed[j]);
+    if (deepest > 0.0)
+        return false;
+
+    advanceReductionDelay (depth, count);
+    skipToneUpdates (count);
     compression = 0.0;
 
     // Per channel: the interpolator's history takes the block, the clean delay swaps it for

@@ -29,6 +29,19 @@ namespace
                  6.0 * (step % 5), 100.0 * std::pow (1.5, step % 12), (step % 3) / 2.0 };
     }
 
+    /** The compressor's reduction: steady, moving sample by sample through full colour, and
+        subnormal, whose colour amount underflows to zero. */
+    double depthAt (size_t i)
+    {
+        switch ((i / 700) % 6)
+        {
+            case 0: case 3: return 9.0;
+            case 1: return 0.37 + static_cast<double> (i % 97) * 0.19;
+            case 4: return i % 2 == 0 ? 4.9e-324 : 0.0;
+            default: return 0.0;
+        }
+    }
+
     double sanitised (double x) { return std::isfinite (x) ? std::clamp (x, -64.0, 64.0) : 0.0; }
 } // namespace
 
@@ -65,7 +78,7 @@ TEST (ColourStagePaths, BlockPassesAgreeWithThePerSampleFormulas)
                             const auto i = start + j;
                             left[j] = i < kSignal ? sanitised (signal.sample (i, 0)) : 0.0;
                             right[j] = i < kSignal ? sanitised (signal.sample (i, 1)) : 0.0;
-                            depth[j] = i < kSignal && (i / 700) % 3 == 0 ? 9.0 : 0.0;
+                            depth[j] = i < kSignal ? depthAt (i) : 0.0;
 
                             double frame[2] = { left[j], right[j] };
                             reference.process (frame, channels, depth[j]);
