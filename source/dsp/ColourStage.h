@@ -186,7 +186,7 @@ private:
 
     static bool isActive (double harmonics, double saturation, double amount) noexcept
     {
-        return harmonics > 0.0 || saturation > 0.0 || amount > 0.0;
+        return (harmonics > 0.0) | (saturation > 0.0) | (amount > 0.0);
     }
 
     /** The compression colour: u + c tanh(u)^2, given t = tanh (u). */
@@ -217,6 +217,9 @@ private:
         ch.cleanIndex = (ch.cleanIndex + 1) & (kLatency - 1);
         return clean;
     }
+
+    /** `count` samples through the clean delay, in place: each swapped for the one that leaves it. */
+    static void delayClean (ColourChannel& ch, double* x, int count) noexcept;
 
     void renderScalar (double* frame, int n, const Amounts& a) noexcept;
     /** A whole block at rest, with no amount reaching it: what `count` pass-through samples

@@ -120,17 +120,17 @@ void ColourStage::blockAmounts (const double* depth, int count) noexcept
     // The compression amounts and the rest as passes over the block.
     readReductionDelay (depth, b.delayed.data(), count);
     advanceReductionDelay (depth, count);
+    for (size_t j = 0; j < samples; ++j)
+        b.compression[j] = compressionAmount (b.delayed[j]);
+    for (size_t j = 0; j < samples; ++j)
+        b.active[j] = isActive (b.harmonics[j], b.saturation[j], b.compression[j]) ? 1.0 : 0.0;
     auto anyCompression = false, anyHarmonics = false, anySaturation = false, anyActive = false;
     for (size_t j = 0; j < samples; ++j)
     {
-        const auto c = compressionAmount (b.delayed[j]);
-        const auto active = isActive (b.harmonics[j], b.saturation[j], c);
-        b.compression[j] = c;
-        b.active[j] = active ? 1.0 : 0.0;
-        anyCompression = anyCompression || c > 0.0;
-        anyHarmonics = anyHarmonics || b.harmonics[j] > 0.0;
-        anySaturation = anySaturation || b.saturation[j] > 0.0;
-        anyActive = anyActive || active;
+        anyCompression |= b.compression[j] > 0.0;
+        anyHarmonics |= b.harmonics[j] > 0.0;
+        anySaturation |= b.saturation[j] > 0.0;
+        anyActive |= b.active[j] != 0.0;
     }
     if (count > 0)
         compression = b.compression[samples - 1];
@@ -423,11 +423,9 @@ void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexce
             colourKernels::decimate<2, false> (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
     }
 
-    for (size_t j = 0; j < samples; ++j)
-    {
-        b.clean[c][j] = delayClean (ch, x[j]);
-        OversamplerKernel::push (ch.interpolator, x[j]);
-    }
+    std::copy_n (x, samples, b.clean[c].begin());
+    delayClean (ch, b.clean[c].data(), count);
+    OversamplerKernel::push (ch.interpolator, x, count);
 }
 
 } // namespace cvn

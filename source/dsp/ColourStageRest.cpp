@@ -51,6 +51,17 @@ bool ColourStage::toneSettled() const noexcept
     return toneRamp.value() == lastLogTone && oversampledRate == toneDesignRate && driveRamp.value() == designedDrive;
 }
 
+void ColourStage::delayClean (ColourChannel& ch, double* x, int count) noexcept
+{
+    static_assert (kBlockLength <= kLatency);
+    const auto index = static_cast<size_t> (ch.cleanIndex);
+    const auto length = static_cast<size_t> (count);
+    const auto first = std::min (length, static_cast<size_t> (kLatency) - index);
+    std::swap_ranges (x, x + first, ch.clean + index);
+    std::swap_ranges (x + first, x + length, ch.clean);
+    ch.cleanIndex = static_cast<int32_t> ((index + length) & (kLatency - 1));
+}
+
 bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const double* depth, int count) noexcept
 {
     if (! atRest || glideRemaining > 0 || harmonicsRamp.value() > 0.0 || saturationRamp.value() > 0.0 || numChannels <= 0)
@@ -71,19 +82,13 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
 
     // Per channel: the interpolator's history takes the block, the clean delay swaps it for
     // what leaves the delay, and the decimator's all-zero history only turns.
-    static_assert (kBlockLength <= kLatency);
     for (size_t k = 0; k < static_cast<size_t> (std::min (numChannels, 2)); ++k)
     {
         auto& ch = channels[k];
         auto* x = block[k];
         OversamplerKernel::push (ch.interpolator, x, count);
 
-        const auto index = static_cast<size_t> (ch.cleanIndex);
-        const auto length = static_cast<size_t> (count);
-        const auto first = std::min (length, static_cast<size_t> (kLatency) - index);
-        std::swap_ranges (x, x + first, ch.clean + index);
-        std::swap_ranges (x + first, x + length, ch.clean);
-        ch.cleanIndex = static_cast<int32_t> ((index + length) & (kLatency - 1));
+        delayClean (ch, x, count);
 
         ch.decimator.index -= kernel.factor * count;
         while (ch.decimator.index < 0)
