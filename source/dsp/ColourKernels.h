@@ -11,10 +11,12 @@
 
 #include "BiquadCoeffs.h"
 #include "BlockMath.h"
+#include "ColourStageDcBlock.h"
 #include "ColourStageSaturation.h"
 #include "OversamplerKernel.h"
 #include "VectorLanes.h"
 
+#include <cmath>
 #include <cstddef>
 
 #if defined(__FMA__)
@@ -224,6 +226,84 @@ namespace // internal linkage per translation unit is the point
                 decimateBy<W, 4, SkipSincZeros> (taps, length, streams, count, out);
             else
                 decimateBy<W, 2, SkipSincZeros> (taps, length, streams, count, out);
+        }
+
+        /** The DC blocker y = k y' + (dd - dd') over a block (see DcAheadBlock), `F` phases a sample.
+            Without its thresholds the blocker is linear: the last phase of each sample follows from the
+            previous sample's last phase in one step, so the recursion carried from sample to sample is
+            one multiply-add long, and the rest runs over the block in vector lanes. False, with the
+            outputs holding only the inputs dd, where a value comes near the thresholds (or is NaN):
+            there the block must run in order. */
+        template <int F>
+        bool dcAhead (DcAheadBlock& w) noexcept
+        {
+            if (w.count <= 0)
+                return false;
+
+            constexpr auto phases = static_cast<size_t> (F);
+            const auto samples = static_cast<size_t> (w.count);
+            const auto k = w.coefficient;
+            auto kFactor = 1.0;
+            for (size_t p = 0; p < phases; ++p)
+                kFactor *= k;
+
+            // The differences dd first go where the outputs will. Scaling by 0 or 1 rather than
+            // choosing keeps the loop branch-free; where it differs from the choice (a NaN, a zero's
+            // sign) the values fail the test below.
+            double* y[phases];
+            for (size_t p = 0; p < phases; ++p)
+            {
+                y[p] = w.outputs[p];
+                const auto* coloured = w.coloured[p];
+                const auto* clean = w.clean[p];
+                for (size_t j = 0; j < samples; ++j)
+                    y[p][j] = (coloured[j] - clean[j]) * w.active[j];
+            }
+
+            alignas (32) double step[phases][kMaxBlock];
+            for (size_t p = 1; p < phases; ++p)
+                for (size_t j = 0; j < samples; ++j)
+                    step[p][j] = y[p][j] - y[p - 1][j];
+            step[0][0] = y[0][0] - w.in;
+            for (size_t j = 1; j < samples; ++j)
+                step[0][j] = y[0][j] - y[phases - 1][j - 1];
+            const auto in = y[phases - 1][samples - 1];
+
+            alignas (32) double ahead[kMaxBlock];
+            for (size_t j = 0; j < samples; ++j)
+            {
+                auto sum = step[0][j];
+                for (size_t p = 1; p < phases; ++p)
+                    sum = sum * k + step[p][j];
+                ahead[j] = sum;
+            }
+
+            // The last phases in order (last[j + 1]: sample j's), then the others from them.
+            alignas (32) double last[kMaxBlock + 1];
+            last[0] = w.out;
+            for (size_t j = 0; j < samples; ++j)
+                last[j + 1] = kFactor * last[j] + ahead[j];
+
+            // Only far from the flush and the snap are the values those of the steps in order.
+            auto far = true;
+            for (size_t j = 0; j < samples; ++j)
+            {
+                auto phase = last[j];
+                for (size_t p = 0; p + 1 < phases; ++p)
+                {
+                    phase = k * phase + step[p][j];
+                    y[p][j] = phase;
+                    far &= std::abs (phase) >= w.threshold;
+                }
+                y[phases - 1][j] = last[j + 1];
+                far &= std::abs (last[j + 1]) >= w.threshold;
+            }
+            if (! far)
+                return false;
+
+            w.in = in;
+            w.out = last[samples];
+            return true;
         }
 
         /** tanh's argument for the tone bell's output `b`, and the shaped value for tanh's value

@@ -18,6 +18,11 @@ void decimate (const double* taps, int factor, int length, const double (*stream
     colourKernels::decimate<4, colourKernels::kSkipSincZeros> (taps, factor, length, streams, count, out);
 }
 
+bool dcAhead (DcAheadBlock& work, int factor) noexcept
+{
+    return factor == 4 ? colourKernels::dcAhead<4> (work) : colourKernels::dcAhead<2> (work);
+}
+
 void saturate (SaturationBlock& work) noexcept
 {
     colourKernels::saturate<4> (work);

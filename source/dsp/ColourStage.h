@@ -259,8 +259,6 @@ private:
     void blockDcAndPush (int n, int count) noexcept;
     /** The vector path's DC blocker over channel `c`'s block, false where it must run in order. */
     bool blockDcAhead (size_t c, int count) noexcept;
-    template <int F>
-    bool blockDcAhead (size_t c, int count) noexcept;
     void decimateAndDelay (size_t c, const double* x, int count) noexcept;
 
     OversamplerKernel kernel;
@@ -328,11 +326,6 @@ private:
         alignas (32) double streams[2][kPhases][kLine] {};
         alignas (32) double out[2][kLine] {};
         alignas (32) double recent[DecimatorHistory::kSize] {};
-        // The DC blocker's vector path: its input steps by phase, each sample's step ahead, and
-        // the last phase of each sample (after the previous block's).
-        alignas (32) double dcStep[kPhases][kBlockLength] {};
-        std::array<double, kBlockLength> dcAhead {};
-        std::array<double, kBlockLength + 1> dcLast {};
     };
     BlockState blockState;
 };

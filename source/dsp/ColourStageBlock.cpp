@@ -19,6 +19,7 @@ namespace colourAvx2
                       double (*phases)[colourKernels::kLineLength]) noexcept;
     void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
                    int count, double* out) noexcept;
+    bool dcAhead (DcAheadBlock& work, int factor) noexcept;
     void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
 #endif
@@ -305,94 +306,42 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
 
 bool ColourStage::blockDcAhead (size_t c, int count) noexcept
 {
-    return kernel.factor == 4 ? blockDcAhead<4> (c, count) : blockDcAhead<2> (c, count);
-}
-
-template <int F>
-bool ColourStage::blockDcAhead (size_t c, int count) noexcept
-{
-    if (count <= 0)
-        return false;
-
+#if defined(CVN_HAVE_AVX2_PATH)
     constexpr int history = colourKernels::kHistory;
     auto& b = blockState;
     auto& ch = channels[c];
-    const auto samples = static_cast<size_t> (count);
-    const auto k = dcCoefficient;
-    auto kFactor = 1.0;
-    for (int p = 0; p < F; ++p)
-        kFactor *= k;
+    const auto factor = kernel.factor;
 
-    // Without its thresholds the blocker is linear, y = k y' + (dd - dd'): the last phase of each
-    // sample follows from the previous sample's last phase in one step, so the recursion
-    // carried from sample to sample is one multiply-add long; the rest runs over the block in
-    // vector lanes. The differences dd first go where the outputs will.
-    double* y[static_cast<size_t> (F)];
-    for (int p = 0; p < F; ++p)
-        y[p] = b.streams[c][p] + history;
-    // Scaling by 0 or 1 rather than choosing keeps the loop branch-free; where it differs from the
-    // choice (a NaN, a zero's sign) the values fail the test below and the block runs in order.
-    for (int p = 0; p < F; ++p)
-        for (size_t j = 0; j < samples; ++j)
-            y[p][j] = (b.v[c][p][j] - b.u[c][p][j]) * b.active[j];
-
-    auto& step = b.dcStep;
-    for (int p = 1; p < F; ++p)
-        for (size_t j = 0; j < samples; ++j)
-            step[p][j] = y[p][j] - y[p - 1][j];
-    step[0][0] = y[0][0] - ch.dcIn;
-    for (size_t j = 1; j < samples; ++j)
-        step[0][j] = y[0][j] - y[F - 1][j - 1];
-    const auto in = y[F - 1][samples - 1];
-
-    auto* ahead = b.dcAhead.data();
-    for (size_t j = 0; j < samples; ++j)
+    DcAheadBlock work;
+    work.count = count;
+    work.coefficient = dcCoefficient;
+    // A factor of two from the thresholds, many times the rounding.
+    work.threshold = 2.0 * kDcSnap;
+    work.in = ch.dcIn;
+    work.out = ch.dcOut;
+    work.active = b.active.data();
+    for (int p = 0; p < factor; ++p)
     {
-        auto sum = step[0][j];
-        for (int p = 1; p < F; ++p)
-            sum = sum * k + step[p][j];
-        ahead[j] = sum;
+        work.coloured[p] = b.v[c][p];
+        work.clean[p] = b.u[c][p];
+        work.outputs[p] = b.streams[c][p] + history;
     }
-
-    // The last phases in order, then the others from them.
-    auto* last = b.dcLast.data(); // last[j + 1]: sample j's
-    last[0] = ch.dcOut;
-    for (size_t j = 0; j < samples; ++j)
-        last[j + 1] = kFactor * last[j] + ahead[j];
-
-    auto smallest = std::numeric_limits<double>::infinity();
-    for (size_t j = 0; j < samples; ++j)
-    {
-        auto phase = last[j];
-        for (int p = 0; p + 1 < F; ++p)
-        {
-            phase = k * phase + step[p][j];
-            y[p][j] = phase;
-            smallest = std::min (smallest, std::abs (phase));
-        }
-        y[F - 1][j] = last[j + 1];
-        smallest = std::min (smallest, std::abs (last[j + 1]));
-    }
-    const auto out = last[samples];
-
-    // Only far from the flush and the snap (a factor of two, many times the rounding) are the
-    // values those of the step in order; otherwise (and for NaN) the block runs in order.
-    if (! (smallest >= 2.0 * kDcSnap))
+    if (! colourAvx2::dcAhead (work, factor))
         return false;
 
     // Every value is non-zero, so nothing rests and the zero run restarts with each push.
-    ch.dcIn = in;
-    ch.dcOut = out;
+    ch.dcIn = work.in;
+    ch.dcOut = work.out;
     b.anyOutput[c] = true;
     b.restAfter[c].fill (false);
 
     // The history as the pushes leave it, newest first: the block's values, then the older ones.
     auto& decimator = ch.decimator;
     constexpr auto size = DecimatorHistory::kSize;
-    const auto pushes = std::min (count * F, size);
+    const auto pushes = std::min (count * factor, size);
     auto* newest = b.recent;
     for (int j = count - 1, i = 0; i < pushes; --j)
-        for (int p = F - 1; p >= 0 && i < pushes; --p, ++i)
+        for (int p = factor - 1; p >= 0 && i < pushes; --p, ++i)
             newest[i] = b.streams[c][p][history + j];
     std::copy_n (decimator.values + decimator.index, size - pushes, newest + pushes);
     std::copy_n (newest, size, decimator.values);
@@ -400,6 +349,11 @@ bool ColourStage::blockDcAhead (size_t c, int count) noexcept
     decimator.index = 0;
     decimator.zeroRun = size;
     return true;
+#else
+    static_cast<void> (c);
+    static_cast<void> (count);
+    return false;
+#endif
 }
 
 void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexcept
