@@ -228,82 +228,129 @@ namespace // internal linkage per translation unit is the point
                 decimateBy<W, 2, SkipSincZeros> (taps, length, streams, count, out);
         }
 
-        /** The DC blocker y = k y' + (dd - dd') over a block (see DcAheadBlock), `F` phases a sample.
-            Without its thresholds the blocker is linear: the last phase of each sample follows from the
-            previous sample's last phase in one step, so the recursion carried from sample to sample is
-            one multiply-add long, and the rest runs over the block in vector lanes. False, with the
-            outputs holding only the inputs dd, where a value comes near the thresholds (or is NaN):
-            there the block must run in order. */
-        template <int F>
-        bool dcAhead (DcAheadBlock& w) noexcept
+        /** The DC blocker y = k y' + (dd - dd') over a block (see DcAheadBlock), `F` phases a sample,
+            for each of `channels` channels. Without its thresholds the blocker is linear: the last
+            phase of each sample follows from the previous sample's last phase in one fused step, so
+            the recursion carried from sample to sample is one multiply-add long (the channels' side
+            by side), and the rest runs over the block in vector lanes. A channel whose value comes
+            near the thresholds (or is NaN) is left with its outputs holding only the inputs dd and
+            `done` false: its block must run in order. */
+        template <int W, int F>
+        void dcAhead (DcAheadBlock* work, int channels, bool* done) noexcept
         {
-            if (w.count <= 0)
-                return false;
-
+            using L = Lanes<W>;
+            using V = typename L::Vector;
             constexpr auto phases = static_cast<size_t> (F);
-            const auto samples = static_cast<size_t> (w.count);
-            const auto k = w.coefficient;
+            constexpr auto lanes = static_cast<size_t> (W);
+            const auto count = channels > 0 ? work[0].count : 0;
+            const auto samples = static_cast<size_t> (count);
+            const auto k = work[0].coefficient;
             auto kFactor = 1.0;
             for (size_t p = 0; p < phases; ++p)
                 kFactor *= k;
 
-            // The differences dd first go where the outputs will. Scaling by 0 or 1 rather than
-            // choosing keeps the loop branch-free; where it differs from the choice (a NaN, a zero's
-            // sign) the values fail the test below.
-            double* y[phases];
-            for (size_t p = 0; p < phases; ++p)
+            alignas (32) double step[2][phases][kMaxBlock];
+            alignas (32) double ahead[2][kMaxBlock];
+            alignas (32) double last[2][kMaxBlock + 1];
+            double input[2] {}; // each channel's last dd
+            for (size_t c = 0; c < static_cast<size_t> (channels); ++c)
             {
-                y[p] = w.outputs[p];
-                const auto* coloured = w.coloured[p];
-                const auto* clean = w.clean[p];
-                for (size_t j = 0; j < samples; ++j)
-                    y[p][j] = (coloured[j] - clean[j]) * w.active[j];
-            }
+                auto& w = work[c];
+                done[c] = false;
+                if (count <= 0)
+                    continue;
 
-            alignas (32) double step[phases][kMaxBlock];
-            for (size_t p = 1; p < phases; ++p)
-                for (size_t j = 0; j < samples; ++j)
-                    step[p][j] = y[p][j] - y[p - 1][j];
-            step[0][0] = y[0][0] - w.in;
-            for (size_t j = 1; j < samples; ++j)
-                step[0][j] = y[0][j] - y[phases - 1][j - 1];
-            const auto in = y[phases - 1][samples - 1];
-
-            alignas (32) double ahead[kMaxBlock];
-            for (size_t j = 0; j < samples; ++j)
-            {
-                auto sum = step[0][j];
-                for (size_t p = 1; p < phases; ++p)
-                    sum = sum * k + step[p][j];
-                ahead[j] = sum;
-            }
-
-            // The last phases in order (last[j + 1]: sample j's), then the others from them.
-            alignas (32) double last[kMaxBlock + 1];
-            last[0] = w.out;
-            for (size_t j = 0; j < samples; ++j)
-                last[j + 1] = kFactor * last[j] + ahead[j];
-
-            // Only far from the flush and the snap are the values those of the steps in order.
-            auto far = true;
-            for (size_t j = 0; j < samples; ++j)
-            {
-                auto phase = last[j];
-                for (size_t p = 0; p + 1 < phases; ++p)
+                // The differences dd first go where the outputs will. Scaling by 0 or 1 rather than
+                // choosing keeps the loop branch-free; where it differs from the choice (a NaN, a
+                // zero's sign) the values fail the test below.
+                double* y[phases];
+                for (size_t p = 0; p < phases; ++p)
                 {
-                    phase = k * phase + step[p][j];
-                    y[p][j] = phase;
-                    far &= std::abs (phase) >= w.threshold;
+                    y[p] = w.outputs[p];
+                    const auto* coloured = w.coloured[p];
+                    const auto* clean = w.clean[p];
+                    for (size_t j = 0; j < samples; ++j)
+                        y[p][j] = (coloured[j] - clean[j]) * w.active[j];
                 }
-                y[phases - 1][j] = last[j + 1];
-                far &= std::abs (last[j + 1]) >= w.threshold;
-            }
-            if (! far)
-                return false;
 
-            w.in = in;
-            w.out = last[samples];
-            return true;
+                for (size_t p = 1; p < phases; ++p)
+                    for (size_t j = 0; j < samples; ++j)
+                        step[c][p][j] = y[p][j] - y[p - 1][j];
+                step[c][0][0] = y[0][0] - w.in;
+                for (size_t j = 1; j < samples; ++j)
+                    step[c][0][j] = y[0][j] - y[phases - 1][j - 1];
+                input[c] = y[phases - 1][samples - 1];
+
+                for (size_t j = 0; j < samples; ++j)
+                {
+                    auto sum = step[c][0][j];
+                    for (size_t p = 1; p < phases; ++p)
+                        sum = sum * k + step[c][p][j];
+                    ahead[c][j] = sum;
+                }
+                last[c][0] = w.out;
+            }
+            if (count <= 0)
+                return;
+
+            // The last phases in order (last[j + 1]: sample j's), both channels' chains together.
+            if (channels == 2)
+                for (size_t j = 0; j < samples; ++j)
+                {
+                    last[0][j + 1] = std::fma (kFactor, last[0][j], ahead[0][j]);
+                    last[1][j + 1] = std::fma (kFactor, last[1][j], ahead[1][j]);
+                }
+            else
+                for (size_t j = 0; j < samples; ++j)
+                    last[0][j + 1] = std::fma (kFactor, last[0][j], ahead[0][j]);
+
+            // The other phases from them; only far from the flush and the snap are the values those
+            // of the steps in order.
+            const auto kV = L::broadcast (k);
+            const auto threshold = L::broadcast (work[0].threshold);
+            for (size_t c = 0; c < static_cast<size_t> (channels); ++c)
+            {
+                auto& w = work[c];
+                using Mask = typename LaneTypes<W>::Mask;
+                Mask far = L::broadcast (0.0) == L::broadcast (0.0);
+                const auto check = [&] (V v) { far &= (v >= threshold) | (v <= -threshold); };
+                size_t j = 0;
+                for (; j + lanes <= samples; j += lanes)
+                {
+                    auto phase = L::load (last[c] + j);
+                    for (size_t p = 0; p + 1 < phases; ++p)
+                    {
+                        phase = L::mulAdd (L::load (step[c][p] + j), kV, phase);
+                        L::store (w.outputs[p] + j, phase);
+                        check (phase);
+                    }
+                    const auto lastPhase = L::load (last[c] + j + 1);
+                    L::store (w.outputs[phases - 1] + j, lastPhase);
+                    check (lastPhase);
+                }
+                auto farTail = true;
+                for (; j < samples; ++j)
+                {
+                    auto phase = last[c][j];
+                    for (size_t p = 0; p + 1 < phases; ++p)
+                    {
+                        phase = std::fma (k, phase, step[c][p][j]);
+                        w.outputs[p][j] = phase;
+                        farTail &= std::abs (phase) >= w.threshold;
+                    }
+                    w.outputs[phases - 1][j] = last[c][j + 1];
+                    farTail &= std::abs (last[c][j + 1]) >= w.threshold;
+                }
+                auto allFar = farTail;
+                for (size_t l = 0; l < lanes; ++l)
+                    allFar &= far[l] != 0;
+                if (! allFar)
+                    continue;
+
+                w.in = input[c];
+                w.out = last[c][samples];
+                done[c] = true;
+            }
         }
 
         /** tanh's argument for the tone bell's output `b`, and the shaped value for tanh's value

@@ -18,9 +18,12 @@ void decimate (const double* taps, int factor, int length, const double (*stream
     colourKernels::decimate<4, colourKernels::kSkipSincZeros> (taps, factor, length, streams, count, out);
 }
 
-bool dcAhead (DcAheadBlock& work, int factor) noexcept
+void dcAhead (DcAheadBlock* work, int channels, int factor, bool* done) noexcept
 {
-    return factor == 4 ? colourKernels::dcAhead<4> (work) : colourKernels::dcAhead<2> (work);
+    if (factor == 4)
+        colourKernels::dcAhead<4, 4> (work, channels, done);
+    else
+        colourKernels::dcAhead<4, 2> (work, channels, done);
 }
 
 void saturate (SaturationBlock& work) noexcept

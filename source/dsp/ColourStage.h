@@ -257,8 +257,9 @@ private:
     void interpolateAndColour (size_t c, const double* x, int count) noexcept;
     void saturateBlock (int n, int count) noexcept;
     void blockDcAndPush (int n, int count) noexcept;
-    /** The vector path's DC blocker over channel `c`'s block, false where it must run in order. */
-    bool blockDcAhead (size_t c, int count) noexcept;
+    /** The vector path's DC blocker over each channel's block; `inOrder` stays true for a channel
+        whose block must run in order. */
+    void blockDcAhead (int n, int count, bool* inOrder) noexcept;
     void decimateAndDelay (size_t c, const double* x, int count) noexcept;
 
     OversamplerKernel kernel;

@@ -19,7 +19,7 @@ namespace colourAvx2
                       double (*phases)[colourKernels::kLineLength]) noexcept;
     void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
                    int count, double* out) noexcept;
-    bool dcAhead (DcAheadBlock& work, int factor) noexcept;
+    void dcAhead (DcAheadBlock* work, int channels, int factor, bool* done) noexcept;
     void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
 #endif
@@ -279,8 +279,10 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
                 b.streams[c][q][history - 1 - s] = newestOutput[s * factor + factor - 1 - q];
         b.decimatorWasSilent[c] = decimator.zeroRun == 0;
         b.anyOutput[c] = false;
-        inOrder[c] = ! (math.vectorised && blockDcAhead (c, count));
+        inOrder[c] = true;
     }
+    if (math.vectorised)
+        blockDcAhead (n, count, inOrder);
 
     // The DC blocker and the decimator's history, in order; both channels in one loop, so
     // that their recursions overlap.
@@ -304,55 +306,66 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
     }
 }
 
-bool ColourStage::blockDcAhead (size_t c, int count) noexcept
+void ColourStage::blockDcAhead (int n, int count, bool* inOrder) noexcept
 {
 #if defined(CVN_HAVE_AVX2_PATH)
     constexpr int history = colourKernels::kHistory;
     auto& b = blockState;
-    auto& ch = channels[c];
     const auto factor = kernel.factor;
+    const auto channelCount = static_cast<size_t> (n);
 
-    DcAheadBlock work;
-    work.count = count;
-    work.coefficient = dcCoefficient;
-    // A factor of two from the thresholds, many times the rounding.
-    work.threshold = 2.0 * kDcSnap;
-    work.in = ch.dcIn;
-    work.out = ch.dcOut;
-    work.active = b.active.data();
-    for (int p = 0; p < factor; ++p)
+    DcAheadBlock work[2];
+    for (size_t c = 0; c < channelCount; ++c)
     {
-        work.coloured[p] = b.v[c][p];
-        work.clean[p] = b.u[c][p];
-        work.outputs[p] = b.streams[c][p] + history;
+        auto& w = work[c];
+        w.count = count;
+        w.coefficient = dcCoefficient;
+        // A factor of two from the thresholds, many times the rounding.
+        w.threshold = 2.0 * kDcSnap;
+        w.in = channels[c].dcIn;
+        w.out = channels[c].dcOut;
+        w.active = b.active.data();
+        for (int p = 0; p < factor; ++p)
+        {
+            w.coloured[p] = b.v[c][p];
+            w.clean[p] = b.u[c][p];
+            w.outputs[p] = b.streams[c][p] + history;
+        }
     }
-    if (! colourAvx2::dcAhead (work, factor))
-        return false;
+    bool done[2] {};
+    colourAvx2::dcAhead (work, n, factor, done);
 
-    // Every value is non-zero, so nothing rests and the zero run restarts with each push.
-    ch.dcIn = work.in;
-    ch.dcOut = work.out;
-    b.anyOutput[c] = true;
-    b.restAfter[c].fill (false);
+    for (size_t c = 0; c < channelCount; ++c)
+    {
+        inOrder[c] = ! done[c];
+        if (! done[c])
+            continue;
 
-    // The history as the pushes leave it, newest first: the block's values, then the older ones.
-    auto& decimator = ch.decimator;
-    constexpr auto size = DecimatorHistory::kSize;
-    const auto pushes = std::min (count * factor, size);
-    auto* newest = b.recent;
-    for (int j = count - 1, i = 0; i < pushes; --j)
-        for (int p = factor - 1; p >= 0 && i < pushes; --p, ++i)
-            newest[i] = b.streams[c][p][history + j];
-    std::copy_n (decimator.values + decimator.index, size - pushes, newest + pushes);
-    std::copy_n (newest, size, decimator.values);
-    std::copy_n (newest, size, decimator.values + size);
-    decimator.index = 0;
-    decimator.zeroRun = size;
-    return true;
+        // Every value is non-zero, so nothing rests and the zero run restarts with each push.
+        auto& ch = channels[c];
+        ch.dcIn = work[c].in;
+        ch.dcOut = work[c].out;
+        b.anyOutput[c] = true;
+        b.restAfter[c].fill (false);
+
+        // The history as the pushes leave it, newest first: the block's values, then the older ones.
+        auto& decimator = ch.decimator;
+        constexpr auto size = DecimatorHistory::kSize;
+        const auto pushes = std::min (count * factor, size);
+        auto* newest = b.recent;
+        for (int j = count - 1, i = 0; i < pushes; --j)
+            for (int p = factor - 1; p >= 0 && i < pushes; --p, ++i)
+                newest[i] = b.streams[c][p][history + j];
+        std::copy_n (decimator.values + decimator.index, size - pushes, newest + pushes);
+        std::copy_n (newest, size, decimator.values);
+        std::copy_n (newest, size, decimator.values + size);
+        decimator.index = 0;
+        decimator.zeroRun = size;
+    }
 #else
-    static_cast<void> (c);
+    static_cast<void> (n);
     static_cast<void> (count);
-    return false;
+    static_cast<void> (inOrder);
 #endif
 }
 
