@@ -64,6 +64,7 @@ void ColourStage::clearChannels() noexcept
 {
     for (auto& ch : channels)
         ch = ColourChannel {};
+    blockState.historyInStreams = {};
     atRest = true;
 }
 

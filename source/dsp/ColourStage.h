@@ -70,6 +70,9 @@ public:
     {
         const auto a = nextAmounts (depth);
 
+        if (blockState.historyInStreams[0] || blockState.historyInStreams[1])
+            historyToRing();
+
         if (numChannels <= 0)
             return;
 
@@ -252,6 +255,8 @@ private:
     static bool saturationSilent (const ColourChannel& ch) noexcept;
     static bool silent (const ColourChannel& ch) noexcept;
     void clearChannels() noexcept;
+    /** The decimators' histories, kept by the block passes in their lines, back into their rings. */
+    void historyToRing() noexcept;
     void updateRest() noexcept;
 
     void interpolateAndColour (size_t c, const double* x, int count) noexcept;
@@ -316,6 +321,9 @@ private:
         SaturationBlock saturationWork;
         std::array<std::array<double, kBlockLength>, 2> clean {};
         std::array<bool, 2> decimatorWasSilent {}, anyOutput {};
+        // Per channel: the decimator's history is the older part of `streams`, not its ring, which
+        // only the per-sample path reads and which is filled again for it.
+        std::array<bool, 2> historyInStreams {};
 
         // Per channel: the input line, the interpolated and the coloured phases, tanh values,
         // the decimator's input by phase (each with its older samples first), and the output.
@@ -326,7 +334,6 @@ private:
         alignas (32) double t3[kPhases][kLine] {};
         alignas (32) double streams[2][kPhases][kLine] {};
         alignas (32) double out[2][kLine] {};
-        alignas (32) double recent[DecimatorHistory::kSize] {};
     };
     BlockState blockState;
 };

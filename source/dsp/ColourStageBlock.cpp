@@ -271,12 +271,17 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
     bool inOrder[2] {};
     for (size_t c = 0; c < channelCount; ++c)
     {
-        // The older oversampled values by phase, oldest first, from the history (newest first).
+        // The older oversampled values by phase, oldest first, from the history (newest first),
+        // unless the previous block left them there.
         const auto& decimator = channels[c].decimator;
-        const double* newestOutput = decimator.values + decimator.index;
-        for (int s = 0; s < history; ++s)
-            for (int q = 0; q < factor; ++q)
-                b.streams[c][q][history - 1 - s] = newestOutput[s * factor + factor - 1 - q];
+        if (! b.historyInStreams[c])
+        {
+            const double* newestOutput = decimator.values + decimator.index;
+            for (int s = 0; s < history; ++s)
+                for (int q = 0; q < factor; ++q)
+                    b.streams[c][q][history - 1 - s] = newestOutput[s * factor + factor - 1 - q];
+            b.historyInStreams[c] = true;
+        }
         b.decimatorWasSilent[c] = decimator.zeroRun == 0;
         b.anyOutput[c] = false;
         inOrder[c] = true;
@@ -299,7 +304,7 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
                 const auto y = blockDc (ch, active ? b.v[c][p][j] - b.u[c][p][j] : 0.0);
                 b.streams[c][p][history + static_cast<int> (j)] = y;
                 b.anyOutput[c] = b.anyOutput[c] || y != 0.0;
-                OversamplerKernel::push (ch.decimator, y);
+                OversamplerKernel::countZeros (ch.decimator, y);
             }
             b.restAfter[c][j] = b.saturationSilent[c][j] && ch.dcIn == 0.0 && ch.dcOut == 0.0 && ch.decimator.zeroRun == 0;
         }
@@ -347,26 +352,36 @@ void ColourStage::blockDcAhead (int n, int count, bool* inOrder) noexcept
         ch.dcOut = work[c].out;
         b.anyOutput[c] = true;
         b.restAfter[c].fill (false);
-
-        // The history as the pushes leave it, newest first: the block's values, then the older ones.
-        auto& decimator = ch.decimator;
-        constexpr auto size = DecimatorHistory::kSize;
-        const auto pushes = std::min (count * factor, size);
-        auto* newest = b.recent;
-        for (int j = count - 1, i = 0; i < pushes; --j)
-            for (int p = factor - 1; p >= 0 && i < pushes; --p, ++i)
-                newest[i] = b.streams[c][p][history + j];
-        std::copy_n (decimator.values + decimator.index, size - pushes, newest + pushes);
-        std::copy_n (newest, size, decimator.values);
-        std::copy_n (newest, size, decimator.values + size);
-        decimator.index = 0;
-        decimator.zeroRun = size;
+        ch.decimator.zeroRun = DecimatorHistory::kSize;
     }
 #else
     static_cast<void> (n);
     static_cast<void> (count);
     static_cast<void> (inOrder);
 #endif
+}
+
+void ColourStage::historyToRing() noexcept
+{
+    // Newest first, mirrored; the ring's oldest value is never read before it is replaced.
+    constexpr int history = colourKernels::kHistory;
+    constexpr auto size = DecimatorHistory::kSize;
+    const auto factor = kernel.factor;
+    auto& b = blockState;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        if (! b.historyInStreams[c])
+            continue;
+        auto& decimator = channels[c].decimator;
+        for (int i = 0; i < size; ++i)
+        {
+            const auto value = i < history * factor ? b.streams[c][factor - 1 - i % factor][history - 1 - i / factor] : 0.0;
+            decimator.values[i] = value;
+            decimator.values[i + size] = value;
+        }
+        decimator.index = 0;
+        b.historyInStreams[c] = false;
+    }
 }
 
 void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexcept
@@ -389,6 +404,11 @@ void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexce
 #endif
             colourKernels::decimate<2, false> (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
     }
+
+    // The block's newest values become the older ones of the next.
+    constexpr int history = colourKernels::kHistory;
+    for (int q = 0; q < kernel.factor; ++q)
+        std::copy_n (b.streams[c][q] + count, history, b.streams[c][q]);
 
     std::copy_n (x, samples, b.clean[c].begin());
     delayClean (ch, b.clean[c].data(), count);

@@ -102,7 +102,12 @@ struct OversamplerKernel
         history.index = history.index == 0 ? DecimatorHistory::kSize - 1 : history.index - 1;
         history.values[history.index] = y;
         history.values[history.index + DecimatorHistory::kSize] = y;
+        return countZeros (history, y);
+    }
 
+    /** The zero run's part of a push of `y`, for a history whose values are kept elsewhere. */
+    static bool countZeros (DecimatorHistory& history, double y) noexcept
+    {
         if (y != 0.0)
             history.zeroRun = DecimatorHistory::kSize;
         else

@@ -43,77 +43,106 @@ namespace
     }
 
     double sanitised (double x) { return std::isfinite (x) ? std::clamp (x, -64.0, 64.0) : 0.0; }
+
+    /** One stage in block passes (every `perSampleEvery`-th block, if not 0, in per-sample calls
+        instead) against one in per-sample calls: bit for bit on the baseline path, within
+        rounding on the vector path. */
+    void checkAgainstPerSample (bool vectorised, double fs, int channels, const test::TestSignal& signal, size_t perSampleEvery)
+    {
+        constexpr size_t kSignal = 24000, kSilence = 4 * 48000;
+        ColourStage reference, stage;
+        stage.setVectorised (vectorised);
+        for (auto* s : { &reference, &stage })
+            s->prepare (fs);
+
+        // Both rendered whole first, so that every value is compared at the signal's level.
+        std::vector<double> expected[2], actual[2];
+        std::vector<double> left (kBlockLength), right (kBlockLength), depth (kBlockLength);
+        // Blocks of varying length, the longest included.
+        for (size_t start = 0, block = 0; start < kSignal + kSilence; ++block)
+        {
+            const auto count = std::min (block % 3 == 0 ? static_cast<size_t> (kBlockLength) : 1 + (block * 7) % 50,
+                                         kSignal + kSilence - start);
+            if (start / 2000 != (start + count) / 2000 || start == 0)
+            {
+                const auto s = settingsAt (start + count);
+                for (auto* stageToSet : { &reference, &stage })
+                    stageToSet->setParameters (s.even, s.odd, s.mix, s.drive, s.tone, s.saturation);
+            }
+
+            for (size_t j = 0; j < count; ++j)
+            {
+                const auto i = start + j;
+                left[j] = i < kSignal ? sanitised (signal.sample (i, 0)) : 0.0;
+                right[j] = i < kSignal ? sanitised (signal.sample (i, 1)) : 0.0;
+                depth[j] = i < kSignal ? depthAt (i) : 0.0;
+
+                double frame[2] = { left[j], right[j] };
+                reference.process (frame, channels, depth[j]);
+                expected[0].push_back (frame[0]);
+                expected[1].push_back (frame[1]);
+            }
+
+            if (perSampleEvery != 0 && block % perSampleEvery == perSampleEvery - 1)
+            {
+                for (size_t j = 0; j < count; ++j)
+                {
+                    double frame[2] = { left[j], right[j] };
+                    stage.process (frame, channels, depth[j]);
+                    left[j] = frame[0];
+                    right[j] = frame[1];
+                }
+            }
+            else
+            {
+                double* channelsOfBlock[2] = { left.data(), right.data() };
+                stage.process (channelsOfBlock, channels, depth.data(), static_cast<int> (count));
+            }
+            actual[0].insert (actual[0].end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t> (count));
+            actual[1].insert (actual[1].end(), right.begin(), right.begin() + static_cast<std::ptrdiff_t> (count));
+            ASSERT_EQ (stage.saturationAtRest(), reference.saturationAtRest()) << signal.name << " at " << start;
+            start += count;
+        }
+
+        test::Agreement agreement;
+        const auto scale = std::max (test::peakOf (expected[0]), test::peakOf (expected[1]));
+        size_t lastNonZero = 0;
+        for (size_t c = 0; c < 2; ++c)
+            for (size_t i = 0; i < expected[c].size(); ++i)
+            {
+                const auto e = expected[c][i], a = actual[c][i];
+                if (vectorised)
+                    ASSERT_TRUE (agreement.agrees (e, a, scale)) << signal.name << " at " << fs << ", sample " << i << ": " << e << " vs " << a;
+                else
+                    ASSERT_EQ (std::memcmp (&e, &a, sizeof e), 0) << signal.name << " at " << fs << ", sample " << i << ": " << e << " vs " << a;
+                if (a != 0.0)
+                    lastNonZero = std::max (lastNonZero, i);
+            }
+        EXPECT_LT (lastNonZero, kSignal + kSilence - 24000) << signal.name << ": silence ends in exact zeros";
+        if (vectorised)
+            std::printf ("[          ] %s, %g Hz, %d channel(s), %s: worst relative %.3g, to the level %.3g, absolute %.3g\n", signal.name, fs,
+                         channels, stage.isVectorised() ? "vector path" : "baseline path (no AVX2)", agreement.worstRelative,
+                         agreement.worstScaled, agreement.worstAbsolute);
+    }
 } // namespace
 
 TEST (ColourStagePaths, BlockPassesAgreeWithThePerSampleFormulas)
 {
-    constexpr size_t kSignal = 24000, kSilence = 4 * 48000;
     for (const auto vectorised : { false, true })
         for (const auto fs : { 44100.0, 48000.0, 96000.0 })
             for (const auto channels : { 1, 2 })
                 for (const auto& signal : test::hardSignals())
-                {
-                    ColourStage reference, stage;
-                    stage.setVectorised (vectorised);
-                    for (auto* s : { &reference, &stage })
-                        s->prepare (fs);
+                    checkAgainstPerSample (vectorised, fs, channels, signal, 0);
+}
 
-                    // Both rendered whole first, so that every value is compared at the signal's level.
-                    std::vector<double> expected[2], actual[2];
-                    std::vector<double> left (kBlockLength), right (kBlockLength), depth (kBlockLength);
-                    // Blocks of varying length, the longest included.
-                    for (size_t start = 0, block = 0; start < kSignal + kSilence; ++block)
-                    {
-                        const auto count = std::min (block % 3 == 0 ? static_cast<size_t> (kBlockLength) : 1 + (block * 7) % 50,
-                                                     kSignal + kSilence - start);
-                        if (start / 2000 != (start + count) / 2000 || start == 0)
-                        {
-                            const auto s = settingsAt (start + count);
-                            for (auto* stageToSet : { &reference, &stage })
-                                stageToSet->setParameters (s.even, s.odd, s.mix, s.drive, s.tone, s.saturation);
-                        }
-
-                        for (size_t j = 0; j < count; ++j)
-                        {
-                            const auto i = start + j;
-                            left[j] = i < kSignal ? sanitised (signal.sample (i, 0)) : 0.0;
-                            right[j] = i < kSignal ? sanitised (signal.sample (i, 1)) : 0.0;
-                            depth[j] = i < kSignal ? depthAt (i) : 0.0;
-
-                            double frame[2] = { left[j], right[j] };
-                            reference.process (frame, channels, depth[j]);
-                            expected[0].push_back (frame[0]);
-                            expected[1].push_back (frame[1]);
-                        }
-
-                        double* channelsOfBlock[2] = { left.data(), right.data() };
-                        stage.process (channelsOfBlock, channels, depth.data(), static_cast<int> (count));
-                        actual[0].insert (actual[0].end(), left.begin(), left.begin() + static_cast<std::ptrdiff_t> (count));
-                        actual[1].insert (actual[1].end(), right.begin(), right.begin() + static_cast<std::ptrdiff_t> (count));
-                        ASSERT_EQ (stage.saturationAtRest(), reference.saturationAtRest()) << signal.name << " at " << start;
-                        start += count;
-                    }
-
-                    test::Agreement agreement;
-                    const auto scale = std::max (test::peakOf (expected[0]), test::peakOf (expected[1]));
-                    size_t lastNonZero = 0;
-                    for (size_t c = 0; c < 2; ++c)
-                        for (size_t i = 0; i < expected[c].size(); ++i)
-                        {
-                            const auto e = expected[c][i], a = actual[c][i];
-                            if (vectorised)
-                                ASSERT_TRUE (agreement.agrees (e, a, scale)) << signal.name << " at " << fs << ", sample " << i << ": " << e << " vs " << a;
-                            else
-                                ASSERT_EQ (std::memcmp (&e, &a, sizeof e), 0) << signal.name << " at " << fs << ", sample " << i << ": " << e << " vs " << a;
-                            if (a != 0.0)
-                                lastNonZero = std::max (lastNonZero, i);
-                        }
-                    EXPECT_LT (lastNonZero, kSignal + kSilence - 24000) << signal.name << ": silence ends in exact zeros";
-                    if (vectorised)
-                        std::printf ("[          ] %s, %g Hz, %d channel(s), %s: worst relative %.3g, to the level %.3g, absolute %.3g\n", signal.name, fs,
-                                     channels, stage.isVectorised() ? "vector path" : "baseline path (no AVX2)", agreement.worstRelative,
-                                     agreement.worstScaled, agreement.worstAbsolute);
-                }
+TEST (ColourStagePaths, PerSampleCallsBetweenBlocksContinueTheSameStage)
+{
+    // The block passes keep some state their own way; a per-sample call in between takes it over.
+    for (const auto vectorised : { false, true })
+        for (const auto fs : { 48000.0, 96000.0 })
+            for (const auto channels : { 1, 2 })
+                for (const auto& signal : test::hardSignals())
+                    checkAgainstPerSample (vectorised, fs, channels, signal, 4);
 }
 
 } // namespace cvn
