@@ -1,6 +1,7 @@
 // The four bands as one bank (designs side by side, sections in vector lanes) against four
 // bands stepped one sample at a time, on the AVX2 path and the baseline one: equal outputs,
-// over gliding and jumping settings, bad input, every block length, mono and stereo, and rates.
+// over gliding and jumping settings, bad input, every block length, mono and stereo, and rates;
+// and the bank's designs against the one-band design, bit for bit.
 
 #include "Agreement.h"
 #include "BellBank.h"
@@ -178,6 +179,52 @@ TEST (BellBank, EqualsTheBandsSteppedOneSampleAtATimeOnEveryPath)
                             EXPECT_EQ (bank.band (band).active, reference.bands[static_cast<size_t> (band)].active);
                     }
     std::printf ("[          ] %zu values compared; largest difference %.3g\n", compared, agreement.worstAbsolute);
+}
+
+TEST (BellBank, DesignsBitForBitAsTheOneBandDesignOnEveryPath)
+{
+    // Over and beyond the bands' ranges, so that the clamped centre and Q, over- and underdamped
+    // poles, boosts, cuts and 0 dB all occur, four bands at a time.
+    std::vector<double> frequencies, gains, qs;
+    for (double f = 2.0; f < 120000.0; f *= 1.13)
+        frequencies.push_back (f);
+    for (double g = -30.0; g <= 30.0; g += 0.75)
+        gains.push_back (g);
+    for (double q = 0.02; q < 40.0; q *= 1.31)
+        qs.push_back (q);
+
+    size_t compared = 0;
+    for (const auto vectorised : { false, true })
+        for (const auto fs : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            BellBank bank;
+            bank.setVectorised (vectorised);
+            bank.prepare (fs, rampLength (fs, 30.0));
+            for (size_t i = 0; i < frequencies.size(); ++i)
+                for (size_t j = 0; j < gains.size(); ++j)
+                {
+                    std::array<EqBand, 4> settings;
+                    for (size_t b = 0; b < 4; ++b)
+                        settings[b] = { frequencies[(i + 7 * b) % frequencies.size()], gains[(j + 13 * b) % gains.size()],
+                                        qs[(i + j + 3 * b) % qs.size()] };
+                    bank.setTargets (settings, true);
+                    bank.redesign();
+                    for (int b = 0; b < 4; ++b)
+                    {
+                        const auto& band = bank.band (b);
+                        const auto expected = matchedBell (std::exp (band.designedLogFrequency), band.designedGain,
+                                                           std::exp (band.designedLogQ), fs);
+                        const double got[] { band.coeffs.b0, band.coeffs.b1, band.coeffs.b2, band.coeffs.a1, band.coeffs.a2 };
+                        const double want[] { expected.b0, expected.b1, expected.b2, expected.a1, expected.a2 };
+                        for (size_t k = 0; k < 5; ++k)
+                            ASSERT_EQ (got[k], want[k]) << "coefficient " << k << " of " << std::exp (band.designedLogFrequency) << " Hz, "
+                                                        << band.designedGain << " dB, Q " << std::exp (band.designedLogQ) << " at " << fs
+                                                        << " Hz, " << (vectorised ? "vector" : "baseline") << " path";
+                        ++compared;
+                    }
+                }
+        }
+    std::printf ("[          ] %zu designs compared\n", compared);
 }
 
 TEST (BellBank, BaselinePathIsChosenWhenAsked)
