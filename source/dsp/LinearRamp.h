@@ -79,17 +79,22 @@ public:
     template <size_t N>
     static void advance (LinearRamp* const (&ramps)[N], int32_t samples) noexcept
     {
-        // The gliding ramps first, the other lanes adding nothing to values never written back.
+        // The gliding ramps first, the other lanes from the back adding nothing to values never
+        // written back (each lane written once: a cleared tail would be a string store per call).
         LinearRamp* gliding[N];
         double current[N], step[N];
         int32_t steps[N];
-        size_t count = 0;
+        size_t count = 0, idle = N;
         int32_t together = samples; // samples every gliding ramp still moves
         for (size_t r = 0; r < N; ++r)
         {
             auto* ramp = ramps[r];
             if (ramp->remaining <= 0 || samples <= 0)
+            {
+                --idle;
+                current[idle] = step[idle] = 0.0;
                 continue;
+            }
             gliding[count] = ramp;
             current[count] = ramp->current;
             step[count] = ramp->step;
@@ -99,8 +104,6 @@ public:
         }
         if (count == 0)
             return;
-        for (size_t r = count; r < N; ++r)
-            current[r] = step[r] = 0.0;
 
         for (int32_t i = 0; i < together; ++i)
             for (size_t r = 0; r < N; ++r)
