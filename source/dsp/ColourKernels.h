@@ -12,6 +12,7 @@
 #include "BiquadCoeffs.h"
 #include "BlockMath.h"
 #include "ColourStageDcBlock.h"
+#include "ColourStageFormulas.h"
 #include "ColourStageSaturation.h"
 #include "OversamplerKernel.h"
 #include "VectorLanes.h"
@@ -65,6 +66,15 @@ namespace // internal linkage per translation unit is the point
                     return Vector { values[4 * h], values[4 * h + 1], values[4 * h + 2], values[4 * h + 3] };
                 else
                     return Vector { values[2 * h], values[2 * h + 1] };
+            }
+
+            /** a where `mask` is set, else b. */
+            template <typename M>
+            static Vector select (M mask, Vector a, Vector b) noexcept
+            {
+                using Mask = typename LaneTypes<W>::Mask;
+                const auto m = reinterpret_cast<Mask> (mask);
+                return reinterpret_cast<Vector> ((reinterpret_cast<Mask> (a) & m) | (reinterpret_cast<Mask> (b) & ~m));
             }
 
             /** sum + t x: one rounding where the build has FMA, two otherwise. */
@@ -226,6 +236,39 @@ namespace // internal linkage per translation unit is the point
                 decimateBy<W, 4, SkipSincZeros> (taps, length, streams, count, out);
             else
                 decimateBy<W, 2, SkipSincZeros> (taps, length, streams, count, out);
+        }
+
+        /** One phase's compression colour over a block: v = compressionColour (u, t, c) where the
+            amount c is on, else u; t = tanh (u). Whole vectors: the lines and the amounts are padded. */
+        template <int W>
+        void compressionColours (const double* u, const double* t, const double* amount, double* v, int count) noexcept
+        {
+            using L = Lanes<W>;
+            const auto zero = L::broadcast (0.0);
+            for (int j = 0; j < count; j += W)
+            {
+                const auto c = L::load (amount + j);
+                const auto clean = L::load (u + j);
+                L::store (v + j, L::select (c > zero, colourFormulas::compressionColour (clean, L::load (t + j), c), clean));
+            }
+        }
+
+        /** One phase's harmonics over a block, in place, where their amount is on; t = tanh (v),
+            t3 = tanh (kOddDrive v). Whole vectors, as above. */
+        template <int W>
+        void harmonicsColours (const double* t, const double* t3, const double* harmonics, const double* odd, const double* even,
+                               double* v, int count) noexcept
+        {
+            using L = Lanes<W>;
+            const auto zero = L::broadcast (0.0);
+            for (int j = 0; j < count; j += W)
+            {
+                const auto h = L::load (harmonics + j);
+                const auto x = L::load (v + j);
+                const auto coloured = colourFormulas::harmonicsColour (x, L::load (t + j), L::load (t3 + j), h, L::load (odd + j),
+                                                                       L::load (even + j));
+                L::store (v + j, L::select (h > zero, coloured, x));
+            }
         }
 
         /** The DC blocker y = k y' + (dd - dd') over a block (see DcAheadBlock), `F` phases a sample,

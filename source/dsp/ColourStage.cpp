@@ -1,4 +1,5 @@
 #include "ColourStage.h"
+#include "ColourStageFormulas.h"
 
 #include "Decibels.h"
 #include "SampleRate.h"
@@ -217,10 +218,11 @@ void ColourStage::renderScalar (double* frame, int n, const Amounts& a) noexcept
                 auto v = u[p];
 
                 if (a.compression > 0.0)
-                    v = compressionColour (u[p], std::tanh (u[p]), a.compression);
+                    v = colourFormulas::compressionColour (u[p], std::tanh (u[p]), a.compression);
 
                 if (a.harmonics > 0.0)
-                    v = harmonicsColour (v, std::tanh (v), std::tanh (kOddDrive * v), a.harmonics, a.odd, a.even);
+                    v = colourFormulas::harmonicsColour (v, std::tanh (v), std::tanh (colourFormulas::kOddDrive * v), a.harmonics, a.odd,
+                                                         a.even);
 
                 if (a.saturation > 0.0)
                 {

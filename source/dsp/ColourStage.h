@@ -119,8 +119,6 @@ private:
     static constexpr double kShaperBias = 0.12;        // the shaper's offset into tanh, for even harmonics
     static constexpr double kMaxCompressionColour = 0.12;
     static constexpr double kFullColourReduction = 12.0; // dB of reduction that reach the most colour
-    static constexpr double kOddDrive = 3.5;           // the odd term's drive into tanh
-    static constexpr double kEvenWeight = 0.8;
     static constexpr double kDcSnap = 1e-12;           // a DC-blocker tail this small ends once its input is silent
 
     struct Amounts
@@ -190,16 +188,6 @@ private:
     static bool isActive (double harmonics, double saturation, double amount) noexcept
     {
         return (harmonics > 0.0) | (saturation > 0.0) | (amount > 0.0);
-    }
-
-    /** The compression colour: u + c tanh(u)^2, given t = tanh (u). */
-    static double compressionColour (double u, double t, double amount) noexcept { return u + amount * (t * t); }
-
-    /** The harmonics: the odd term brings mainly the third harmonic, the even term the second (and DC).
-        `t` is tanh (v), `t3` is tanh (kOddDrive v). */
-    static double harmonicsColour (double v, double t, double t3, double harmonics, double odd, double even) noexcept
-    {
-        return v + harmonics * (odd * (t3 / kOddDrive - v) + kEvenWeight * even * (t * t));
     }
 
     /** The at-rest path of one channel: the clean delay and the interpolator's history only. */

@@ -20,6 +20,9 @@ namespace colourAvx2
     void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
                    int count, double* out) noexcept;
     void dcAhead (DcAheadBlock* work, int channels, int factor, bool* done) noexcept;
+    void compressionColours (const double* u, const double* t, const double* amount, double* v, int count) noexcept;
+    void harmonicsColours (const double* t, const double* t3, const double* harmonics, const double* odd, const double* even,
+                           double* v, int count) noexcept;
     void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
 #endif
@@ -177,11 +180,12 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
         if (b.anyCompression)
         {
             math.tanh (u[p], t[p], count);
-            for (size_t j = 0; j < samples; ++j)
-            {
-                const auto coloured = compressionColour (u[p][j], t[p][j], b.compression[j]);
-                v[p][j] = b.compression[j] > 0.0 ? coloured : u[p][j];
-            }
+#if defined(CVN_HAVE_AVX2_PATH)
+            if (math.vectorised)
+                colourAvx2::compressionColours (u[p], t[p], b.compression.data(), v[p], count);
+            else
+#endif
+                colourKernels::compressionColours<2> (u[p], t[p], b.compression.data(), v[p], count);
         }
         else
         {
@@ -191,14 +195,15 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
         if (b.anyHarmonics)
         {
             for (size_t j = 0; j < samples; ++j)
-                b.t3[p][j] = kOddDrive * v[p][j];
+                b.t3[p][j] = colourFormulas::kOddDrive * v[p][j];
             math.tanh (v[p], t[p], count);
             math.tanh (b.t3[p], b.t3[p], count);
-            for (size_t j = 0; j < samples; ++j)
-            {
-                const auto coloured = harmonicsColour (v[p][j], t[p][j], b.t3[p][j], b.harmonics[j], b.odd[j], b.even[j]);
-                v[p][j] = b.harmonics[j] > 0.0 ? coloured : v[p][j];
-            }
+#if defined(CVN_HAVE_AVX2_PATH)
+            if (math.vectorised)
+                colourAvx2::harmonicsColours (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+            else
+#endif
+                colourKernels::harmonicsColours<2> (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
         }
     }
 }
