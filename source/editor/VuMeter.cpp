@@ -4,7 +4,7 @@
 #include "Palette.h"
 #include "Pictures.h"
 
-
+#include <algorithm>
 #include <cmath>
 
 namespace cvn
@@ -53,15 +53,52 @@ void VuMeter::moveNeedle (float angle)
 void VuMeter::paint (juce::Graphics& g)
 {
     // The face, scale and housing are the faceplate's; the needle and its hub are drawn here.
-    const auto pivot = layout::kNeedlePivot.toFloat();
-    const auto needle = needlePath (needleAngle);
+    paintNeedle (g, needleAngle);
+    drawHub (g);
+}
+
+void VuMeter::paintNeedle (juce::Graphics& g, float angle)
+{
+    const auto needle = needlePath (angle);
 
     g.setColour (juce::Colours::black.withAlpha (0.22f));
     g.fillPath (needle, juce::AffineTransform::translation (3.0f, 3.0f));
     g.setColour (kInk);
     g.fillPath (needle);
+}
 
-    screw (g, pivot, kHubRadius, 0.9f);
+void VuMeter::paintHub (juce::Graphics& g)
+{
+    screw (g, layout::kNeedlePivot.toFloat(), kHubRadius, 0.9f);
+}
+
+void VuMeter::drawHub (juce::Graphics& g)
+{
+    // The hub never moves, but its gradients and outlines cost more to rasterise than the
+    // needle; so it is drawn once at the window's pixels and copied on every tick. The faceplate
+    // (this meter's parent) starts on a window pixel, which puts this meter's origin where the
+    // faceplate's scale puts its position.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto origin = getPosition().toFloat() * scale;
+    // The hub's shadow falls below right of it; antialiasing needs a pixel more all round.
+    const auto hubArea = juce::Rectangle<float> (2.0f * kHubRadius, 2.0f * kHubRadius).withCentre (layout::kNeedlePivot.toFloat()).expanded (4.0f);
+    const auto pixels = (hubArea.withPosition (hubArea.getPosition() + getPosition().toFloat()) * scale).getSmallestIntegerContainer();
+
+    if (hub.isNull() || scale != hubScale || origin != hubAt || hub.getWidth() != pixels.getWidth() || hub.getHeight() != pixels.getHeight())
+    {
+        hub = juce::Image (juce::Image::ARGB, std::max (1, pixels.getWidth()), std::max (1, pixels.getHeight()), true, juce::SoftwareImageType());
+        juce::Graphics painter (hub);
+        painter.addTransform (juce::AffineTransform::scale (scale).translated (origin - pixels.getPosition().toFloat()));
+        paintHub (painter);
+        hubScale = scale;
+        hubAt = origin;
+    }
+
+    // Picture pixels land on window pixels one to one, so a plain copy puts them in place.
+    const juce::Graphics::ScopedSaveState saved (g);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.setColour (juce::Colours::black);
+    g.drawImageTransformed (hub, juce::AffineTransform::translation (pixels.getPosition().toFloat() - origin).scaled (1.0f / scale));
 }
 
 GateLamp::GateLamp()
