@@ -1,8 +1,11 @@
 #include "BlockMath.h"
 
 #include "Decibels.h"
+#include "VectorLanes.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace cvn
 {
@@ -72,6 +75,60 @@ bool BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
         y[i] = gain;
     }
     return false;
+}
+
+double BlockMath::largestMagnitude (const double* x, int count) noexcept
+{
+    using namespace vectorLanes;
+
+    // Four running maxima in two vectors, so that the comparisons do not wait for each other.
+    // The order does not matter: the largest of the same values is the same whichever comes first.
+    const Mask2 magnitudeBits = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
+    Double2 high[2] = { { 0.0, 0.0 }, { 0.0, 0.0 } };
+    int i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (int h = 0; h < 2; ++h)
+        {
+            Double2 v;
+            std::memcpy (&v, x + i + 2 * h, sizeof v);
+            v = reinterpret_cast<Double2> (reinterpret_cast<Mask2> (v) & magnitudeBits);
+            const Mask2 larger = v > high[h]; // false for a NaN
+            high[h] = reinterpret_cast<Double2> ((larger & reinterpret_cast<Mask2> (v)) | (~larger & reinterpret_cast<Mask2> (high[h])));
+        }
+
+    double largest = 0.0;
+    for (const auto& h : high)
+        for (int lane = 0; lane < 2; ++lane)
+            largest = h[lane] > largest ? h[lane] : largest;
+    for (; i < count; ++i)
+    {
+        const auto magnitude = std::abs (x[i]);
+        largest = magnitude > largest ? magnitude : largest;
+    }
+    return largest;
+}
+
+void BlockMath::range (const double* x, int count, double& smallest, double& largest) noexcept
+{
+    using namespace vectorLanes;
+
+    Double2 low = { x[0], x[0] }, high = low;
+    int i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        Double2 v;
+        std::memcpy (&v, x + i, sizeof v);
+        const Mask2 lower = v < low, higher = v > high;
+        low = reinterpret_cast<Double2> ((lower & reinterpret_cast<Mask2> (v)) | (~lower & reinterpret_cast<Mask2> (low)));
+        high = reinterpret_cast<Double2> ((higher & reinterpret_cast<Mask2> (v)) | (~higher & reinterpret_cast<Mask2> (high)));
+    }
+    smallest = std::min (low[0], low[1]);
+    largest = std::max (high[0], high[1]);
+    for (; i < count; ++i)
+    {
+        smallest = std::min (smallest, x[i]);
+        largest = std::max (largest, x[i]);
+    }
 }
 
 void BlockMath::tanh (const double* x, double* y, int count) const noexcept

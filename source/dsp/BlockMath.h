@@ -26,6 +26,13 @@ struct BlockMath
         once. Returns true when every x is 0 dB, so that every y is exactly 1. */
     static bool gainsFromDb (const double* x, double* y, int count) noexcept;
 
+    /** The largest |x| of the block, or 0; a NaN is passed over, as `std::max (largest, |x|)`
+        passes it over. */
+    static double largestMagnitude (const double* x, int count) noexcept;
+
+    /** The smallest and the largest x of a block without NaN (count at least 1). */
+    static void range (const double* x, int count, double& smallest, double& largest) noexcept;
+
     /** y = tanh (x). */
     void tanh (const double* x, double* y, int count) const noexcept;
 };

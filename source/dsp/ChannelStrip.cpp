@@ -218,8 +218,10 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     else
         compressorInInput ? read (One {}, std::true_type {}) : read (One {}, std::false_type {});
 
+    // Without bypass, as nearly always, the dry path only needs to be kept, not read.
+    const auto processedOnly = ! bypassMix.isGliding() && bypassMix.value() <= 0.0;
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
-        delayDry (dry[ch], b.x[ch].data(), b.delayed[ch].data(), samples);
+        delayDry (dry[ch], b.x[ch].data(), processedOnly ? nullptr : b.delayed[ch].data(), samples);
 
     // Each stage only needs its own state and this sample's input, so running them one after
     // another over the block gives what running them sample by sample gives. A stage whose
@@ -237,30 +239,28 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         const auto reduction = b.reduction[i];
         b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
     }
+    // Rounding to float keeps the order of values, so the largest rounded is the largest, rounded.
+    reductionDepth = std::max (reductionDepth, static_cast<float> (BlockMath::largestMagnitude (b.reduction.data(), count)));
 
     eq.process (b.x[0].data(), b.x[1].data(), count, n);
 
     double* wet[2] = { b.x[0].data(), b.x[1].data() };
     colour.process (wet, n, b.reduction.data(), count);
 
-    const auto processedOnly = ! bypassMix.isGliding() && bypassMix.value() <= 0.0;
     masterGain.next (b.master.data(), samples);
     bypassMix.next (b.mix.data(), samples);
 
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
     {
-        const auto& x = b.x[ch];
         const auto& delayed = b.delayed[ch];
+        auto& y = b.x[ch]; // the processed signal, mixed in place
         auto output = [&, out = channels[ch] + start] (auto mixed)
         {
-            float peak = peaks[ch];
             for (size_t i = 0; i < samples; ++i)
-            {
-                const auto y = mixed (x[i] * b.master[i], delayed[i], b.mix[i]);
-                out[i] = static_cast<Sample> (y);
-                peak = std::max (peak, std::abs (static_cast<float> (y)));
-            }
-            peaks[ch] = peak;
+                y[i] = mixed (y[i] * b.master[i], delayed[i], b.mix[i]);
+            for (size_t i = 0; i < samples; ++i)
+                out[i] = static_cast<Sample> (y[i]);
+            peaks[ch] = std::max (peaks[ch], static_cast<float> (BlockMath::largestMagnitude (y.data(), count)));
         };
 
         // Without bypass, as nearly always, the loop is free of the crossfade's branches.
@@ -270,9 +270,6 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
             output ([] (double processed, double dryValue, double mix)
                     { return mix <= 0.0 ? processed : (mix >= 1.0 ? dryValue : processed + (dryValue - processed) * mix); });
     }
-
-    for (size_t i = 0; i < samples; ++i)
-        reductionDepth = std::max (reductionDepth, static_cast<float> (b.reduction[i]));
 }
 
 template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
@@ -326,9 +323,12 @@ void ChannelStrip::delayDry (DryDelay& delay, const double* x, double* delayed, 
     static_assert (kBlockLength <= kLatency);
     constexpr auto length = static_cast<size_t> (kLatency);
     const auto first = std::min (count, length - delay.index);
-    std::copy_n (delay.ring.begin() + delay.index, first, delayed);
+    if (delayed != nullptr)
+    {
+        std::copy_n (delay.ring.begin() + delay.index, first, delayed);
+        std::copy_n (delay.ring.begin(), count - first, delayed + first);
+    }
     std::copy_n (x, first, delay.ring.begin() + delay.index);
-    std::copy_n (delay.ring.begin(), count - first, delayed + first);
     std::copy_n (x + first, count - first, delay.ring.begin());
     delay.index = static_cast<uint32_t> ((delay.index + count) % length);
 }

@@ -104,7 +104,7 @@ private:
     template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
     void readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
 
-    /** The dry path's delay over one block: `delayed` receives what left the ring. */
+    /** The dry path's delay over one block: `delayed`, unless null, receives what left the ring. */
     static void delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept;
 
     /** Multiplies both channels by the block's gains. */

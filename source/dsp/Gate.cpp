@@ -73,6 +73,45 @@ bool Gate::processEnvelopes (const double* envelopes, double* gains, int count) 
     // gain is 1 and only the decision runs.
     const auto unity = passesUnity();
 
+    if (unity)
+    {
+        // A block whose magnitudes all lie on one side of the bounds takes the same decision at
+        // every sample: decided once, or the hold counted down by the whole block.
+        double lowest = 0.0, highest = 0.0;
+        BlockMath::range (envelopes, count, lowest, highest);
+        lowest = std::max (kLevelFloor, lowest);
+        highest = std::max (kLevelFloor, highest);
+        auto decided = true;
+        if (lowest >= bounds.open.surelyAtOrAbove)
+        {
+            decide (true, false);
+        }
+        else if (highest < bounds.close.surelyBelow)
+        {
+            if (holdCounter >= count)
+            {
+                holdCounter -= count;
+            }
+            else
+            {
+                holdCounter = 0;
+                open = false;
+            }
+        }
+        else
+        {
+            // Within the hysteresis band throughout, nothing changes.
+            decided = lowest >= bounds.close.surelyAtOrAbove && highest < bounds.open.surelyBelow;
+        }
+
+        if (decided)
+        {
+            gainDb = open ? 0.0 : -rangeRamp.value();
+            std::fill_n (gains, count, 1.0);
+            return true;
+        }
+    }
+
     for (int i = 0; i < count; ++i)
     {
         const auto envelopeNow = envelopes[i];
