@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <type_traits>
 
 namespace cvn
@@ -34,9 +35,12 @@ namespace
         return gainFromDb (db);
     }
 
-    double sanitiseSample (double x) noexcept
+    /** std::isfinite (x) ? std::clamp (x, -kSampleLimit, kSampleLimit) : 0, in each lane. */
+    pairLanes::Pair sanitiseSamples (pairLanes::Pair x) noexcept
     {
-        return std::isfinite (x) ? std::clamp (x, -kSampleLimit, kSampleLimit) : 0.0;
+        using namespace pairLanes;
+        const auto limited = smaller (larger (x, both (-kSampleLimit)), both (kSampleLimit));
+        return select (magnitude (x) < both (std::numeric_limits<double>::infinity()), limited, both (0.0));
     }
 
     /** Raises an atomic maximum without ever lowering it; the reader clears it by exchange. */
@@ -286,26 +290,28 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
     }
     const auto dt = vuDt;
     auto envelope = gate.envelopeState();
-    auto compressorDetectors = detectors;
+    using pairLanes::Pair;
+    Pair peaks { detectors.peak[0], detectors.peak[1] }, meanSquares { detectors.meanSquare[0], detectors.meanSquare[1] };
 
     for (size_t i = 0; i < count; ++i)
     {
-        double detector = 0.0;
-        std::array<double, 2> x { 0.0, 0.0 }; // a mono strip's channel 2 is silent
+        // Both channels side by side; a mono strip's channel 2 is silent.
+        const Pair x = sanitiseSamples (Pair { static_cast<double> (channels[0][offset + i]),
+                                               Channels == 2 ? static_cast<double> (channels[Channels - 1][offset + i]) : 0.0 });
+        const auto magnitudes = pairLanes::magnitude (x);
         for (size_t c = 0; c < Channels; ++c)
         {
-            x[c] = sanitiseSample (static_cast<double> (channels[c][offset + i]));
             b.x[c][i] = x[c];
             if constexpr (StepNeedles)
-                VuNeedle::step (position[c], velocity[c], std::abs (x[c]), dt);
-            detector = std::max (detector, std::abs (x[c]));
+                VuNeedle::step (position[c], velocity[c], magnitudes[c], dt);
         }
 
-        envelope = gate.nextEnvelope (envelope, detector);
+        // The larger magnitude (from zero up, but a magnitude is never below zero).
+        envelope = gate.nextEnvelope (envelope, larger (magnitudes[0], magnitudes[1]));
         b.gain[i] = envelope;
 
         if constexpr (WithCompressor)
-            compressor.advance (compressorDetectors, x[0], x[1]);
+            compressor.advance (peaks, meanSquares, x);
     }
 
     if constexpr (StepNeedles)
@@ -314,7 +320,8 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
             vu[c].position = position[c];
             vu[c].velocity = velocity[c];
         }
-    detectors = compressorDetectors;
+    if constexpr (WithCompressor)
+        detectors = { { peaks[0], peaks[1] }, { meanSquares[0], meanSquares[1] } };
 }
 
 void ChannelStrip::delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept

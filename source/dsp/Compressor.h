@@ -68,16 +68,23 @@ private:
     /** The two channels' peak and mean-square recursions, one sample on. */
     void advanceDetectors (std::array<double, 2>& peaks, std::array<double, 2>& meanSquares, double left, double right) const noexcept
     {
-        const double in[2] { left, right };
-        for (size_t c = 0; c < 2; ++c)
-        {
-            const auto x = in[c];
-            const auto square = x * x;
-            peaks[c] = flushTiny (std::max (peakDecay * peaks[c], std::abs (x)));
-            meanSquares[c] = flushTiny (rmsCoeff * (meanSquares[c] - square) + square);
-        }
+        using pairLanes::Pair;
+        Pair p { peaks[0], peaks[1] }, m { meanSquares[0], meanSquares[1] };
+        advance (p, m, Pair { left, right });
+        peaks = { p[0], p[1] };
+        meanSquares = { m[0], m[1] };
     }
 
+public:
+    /** The same, the two channels side by side, for a caller's own pass over the block. */
+    void advance (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
+    {
+        const auto square = x * x;
+        peaks = flushTiny (pairLanes::larger (peakDecay * peaks, pairLanes::magnitude (x)));
+        meanSquares = flushTiny (rmsCoeff * (meanSquares - square) + square);
+    }
+
+private:
     template <typename Pair>
     static double detectorOf (const Pair& peaks, const Pair& meanSquares) noexcept
     {

@@ -40,7 +40,7 @@ public:
     double envelopeState() const noexcept { return envelope; }
     double nextEnvelope (double previous, double detector) const noexcept
     {
-        return flushTiny (std::max (previous * envelopeDecay, detector));
+        return flushTiny (larger (previous * envelopeDecay, detector));
     }
     bool processEnvelopes (const double* envelopes, double* gains, int count) noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PairLanes.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,11 +22,26 @@ inline double onePole (double fs, double ms) noexcept
     return std::exp (-1.0 / (ms * 0.001 * fs));
 }
 
+/** Values below this magnitude are flushed to exact zero by the recursions that decay. */
+inline constexpr double kFlushBelow = 1e-25;
+
 /** Flushes values that would otherwise decay through the subnormal range to exact zero. */
 inline double flushTiny (double v) noexcept
 {
-    return std::abs (v) < 1e-25 ? 0.0 : v;
+    return std::abs (v) < kFlushBelow ? 0.0 : v;
 }
+
+/** The same in each lane. */
+inline pairLanes::Pair flushTiny (pairLanes::Pair v) noexcept
+{
+    using namespace pairLanes;
+    return select (magnitude (v) < both (kFlushBelow), both (0.0), v);
+}
+
+/** std::max (a, b) and std::min (a, b) of one pair of doubles, without a branch on them:
+    compilers often leave such a choice a branch, which noise turns into a guess. */
+inline double larger (double a, double b) noexcept { return pairLanes::larger (pairLanes::both (a), pairLanes::both (b))[0]; }
+inline double smaller (double a, double b) noexcept { return pairLanes::smaller (pairLanes::both (a), pairLanes::both (b))[0]; }
 
 /** A per-sample linear glide towards a target over a fixed number of samples.
 

@@ -1,0 +1,34 @@
+#pragma once
+
+// Two doubles side by side in one vector register, for the two channels of a recursion that runs
+// one sample after another: the same operations as on each double alone, so the same roundings,
+// and choices made by masks, so that no branch depends on the signal.
+
+namespace cvn::pairLanes
+{
+
+typedef double Pair __attribute__ ((vector_size (16)));
+typedef long long PairMask __attribute__ ((vector_size (16)));
+
+/** `mask ? a : b`, lane by lane. */
+inline Pair select (PairMask mask, Pair a, Pair b) noexcept
+{
+    return reinterpret_cast<Pair> ((mask & reinterpret_cast<PairMask> (a)) | (~mask & reinterpret_cast<PairMask> (b)));
+}
+
+/** std::max (a, b) in each lane: b where a < b, else a. */
+inline Pair larger (Pair a, Pair b) noexcept { return select (a < b, b, a); }
+
+/** std::min (a, b) in each lane: b where b < a, else a. */
+inline Pair smaller (Pair a, Pair b) noexcept { return select (b < a, b, a); }
+
+/** std::abs in each lane. */
+inline Pair magnitude (Pair v) noexcept
+{
+    const PairMask allButSign = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
+    return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (v) & allButSign);
+}
+
+inline Pair both (double v) noexcept { return Pair { v, v }; }
+
+} // namespace cvn::pairLanes
