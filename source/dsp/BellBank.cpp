@@ -105,23 +105,13 @@ int BellBank::gatherMoved (double* frequency, double* gain, double* q, int* move
         if (! band.moved())
             continue;
         band.markDesigned();
-        frequency[count] = std::exp (band.designedLogFrequency);
+        frequency[count] = knownFrequency[static_cast<size_t> (b)].of (band.designedLogFrequency);
         gain[count] = band.designedGain;
-        q[count] = qOf (b);
+        q[count] = knownQ[static_cast<size_t> (b)].of (band.designedLogQ);
         rests[count] = ! band.active;
         moved[count++] = b;
     }
     return count;
-}
-
-double BellBank::qOf (int b) noexcept
-{
-    // Q glides less often than frequency and gain, so its exponential is kept.
-    auto& known = knownQ[static_cast<size_t> (b)];
-    const auto logQ = bands[static_cast<size_t> (b)].designedLogQ;
-    if (logQ != known.logQ)
-        known = { logQ, std::exp (logQ) };
-    return known.q;
 }
 
 void BellBank::process (double* left, double* right, int count, int channels) noexcept

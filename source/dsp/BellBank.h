@@ -5,6 +5,7 @@
 #include "Parameters.h"
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 namespace cvn
@@ -47,16 +48,25 @@ private:
         frequency, gain and Q, its index and whether it now rests (0 dB); returns how many. */
     int gatherMoved (double* frequency, double* gain, double* q, int* moved, bool* rests) noexcept;
 
-    /** exp of band b's designed log Q. */
-    double qOf (int b) noexcept;
-
-    struct KnownQ
+    /** An exponential kept while its argument holds: a glide often moves one of a band's values
+        and leaves the others. */
+    struct KnownExp
     {
-        double logQ = 0.0, q = 1.0;
+        double argument = 0.0, value = 1.0;
+
+        double of (double x) noexcept
+        {
+            if (x != argument)
+            {
+                argument = x;
+                value = std::exp (x);
+            }
+            return value;
+        }
     };
 
     double sampleRate = 48000.0;
-    std::array<KnownQ, kBands> knownQ {};
+    std::array<KnownExp, kBands> knownFrequency {}, knownQ {}; // of the designed log frequency and log Q
     std::array<BellBand, kBands> bands {};
     BellBankLanes lanes; // what the sections run now
     std::array<BellBankLanes::Redesign, BellBankLanes::kMaxRedesigns> redesigns {};
