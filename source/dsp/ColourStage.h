@@ -297,6 +297,9 @@ private:
         static constexpr int kPhases = OversamplerKernel::kMaxFactor;
 
         std::array<double, kBlockLength> delayed {}; // the reductions leaving the reduction delay
+        // The settings the arrays below were last filled with for a whole block without glides.
+        std::array<double, 4> steadySettings {};
+        bool steadyFilled = false;
         std::array<uint8_t, kBlockLength> design {}; // index into `designs`
         std::array<ToneDesign, kBlockLength / 16 + 2> designs {};
         bool anyActive = false, anyCompression = false, anyHarmonics = false, anySaturation = false;

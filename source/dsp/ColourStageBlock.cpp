@@ -7,6 +7,7 @@
 #include "ColourStage.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace cvn
 {
@@ -96,14 +97,23 @@ void ColourStage::blockAmounts (const double* depth, int count) noexcept
         // design stand for the block's.
         skipToneUpdates (count);
         b.designs[designs++] = { toneBell, inverseToneBell, driveGain, levelMatchGain };
-        std::fill_n (b.design.begin(), samples, uint8_t { 0 });
-        std::fill_n (b.harmonics.begin(), samples, harmonicsRamp.value());
-        std::fill_n (b.odd.begin(), samples, oddRamp.value());
-        std::fill_n (b.even.begin(), samples, evenRamp.value());
-        std::fill_n (b.saturation.begin(), samples, saturationRamp.value());
+
+        // While nothing glides the settings' arrays keep their values: filled whole, once.
+        const std::array<double, 4> settings { harmonicsRamp.value(), oddRamp.value(), evenRamp.value(), saturationRamp.value() };
+        if (! b.steadyFilled || std::memcmp (settings.data(), b.steadySettings.data(), sizeof settings) != 0)
+        {
+            b.design.fill (0);
+            b.harmonics.fill (settings[0]);
+            b.odd.fill (settings[1]);
+            b.even.fill (settings[2]);
+            b.saturation.fill (settings[3]);
+            b.steadySettings = settings;
+            b.steadyFilled = true;
+        }
     }
     else
     {
+        b.steadyFilled = false;
         auto seen = designCount;
         for (size_t j = 0; j < samples; ++j)
         {
@@ -128,20 +138,20 @@ void ColourStage::blockAmounts (const double* depth, int count) noexcept
         b.compression[j] = compressionAmount (b.delayed[j]);
     for (size_t j = 0; j < samples; ++j)
         b.active[j] = isActive (b.harmonics[j], b.saturation[j], b.compression[j]) ? 1.0 : 0.0;
-    auto anyCompression = false, anyHarmonics = false, anySaturation = false, anyActive = false;
+    auto anyCompression = false, anyHarmonics = false, anySaturation = false;
     for (size_t j = 0; j < samples; ++j)
     {
         anyCompression |= b.compression[j] > 0.0;
         anyHarmonics |= b.harmonics[j] > 0.0;
         anySaturation |= b.saturation[j] > 0.0;
-        anyActive |= b.active[j] != 0.0;
     }
     if (count > 0)
         compression = b.compression[samples - 1];
     b.anyCompression = anyCompression;
     b.anyHarmonics = anyHarmonics;
     b.anySaturation = anySaturation;
-    b.anyActive = anyActive;
+    // A sample is active where any of the three is on.
+    b.anyActive = b.anyCompression || b.anyHarmonics || b.anySaturation;
 }
 
 void ColourStage::interpolateAndColour (size_t c, const double* x, int count) noexcept
