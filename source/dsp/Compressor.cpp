@@ -107,8 +107,9 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
     // knee, however far below: a level of minus infinity stands for such a block.
     const auto steadyCurve = ! thresholdRamp.isGliding() && ! kneeRamp.isGliding();
     auto targetsZero = ! levelNeeded;
+    const auto kneeBottom = levelNeeded && steadyCurve ? LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow : 0.0;
     if (levelNeeded && steadyCurve)
-        targetsZero = std::max (kLevelFloor, loudest) < LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow;
+        targetsZero = std::max (kLevelFloor, loudest) < kneeBottom;
 
     if (targetsZero && steadyCurve && ! slopeRamp.isGliding() && ! makeupRamp.isGliding() && fastReductionDb == 0.0 && slowReductionDb == 0.0)
     {
@@ -123,6 +124,10 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
 
     if (targetsZero)
         std::fill_n (scratch.begin(), samples, -std::numeric_limits<double>::infinity());
+    else if (steadyCurve)
+        // Below the knee every level gives the same zero target, so those need no conversion.
+        for (size_t i = 0; i < samples; ++i)
+            scratch[i] = std::max (kLevelFloor, scratch[i]) < kneeBottom ? -std::numeric_limits<double>::infinity() : levelDb (scratch[i]);
     else
         BlockMath::levelsDb (scratch.data(), scratch.data(), count);
 
