@@ -407,7 +407,7 @@ namespace
             if constexpr (F == Flush::deferred)
             {
                 Mask<W> floorBits {};
-                floorBits += static_cast<long long> (__builtin_bit_cast (unsigned long long, kStateFloor) - 1);
+                floorBits += static_cast<long long> (__builtin_bit_cast (unsigned long long, kFlushBelow) - 1);
                 const auto acted = least < (Vec<W>) floorBits;
                 for (int i = 0; i < W; ++i)
                     if (acted[i] != 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "LinearRamp.h"
+
 #include <cmath>
 
 namespace cvn
@@ -17,10 +19,6 @@ struct BiquadCoeffs
 /** Magnitude-matched bell: unit gain at DC and exactly `gainDb` at the centre, cut the exact inverse of boost. */
 BiquadCoeffs matchedBell (double frequency, double gainDb, double q, double sampleRate) noexcept;
 
-/** Two independent signals side by side, one per lane, for running both channels' recursions
-    at once; each lane computes exactly what the scalar step computes. */
-typedef double DoublePair __attribute__ ((vector_size (16)));
-
 /** |v| below `limit`, for one value (1 or 0, so that two tests combine with & and no branch) or per lane. */
 inline int below (double v, double limit) noexcept { return static_cast<int> (std::abs (v) < limit); }
 template <typename Vector>
@@ -30,9 +28,6 @@ inline auto below (Vector v, double limit) noexcept -> decltype (v < limit)
     const auto magnitude = (Vector) ((Bits) v & ~(Bits {} + (1ll << 63))); // the sign bit cleared
     return magnitude < limit;
 }
-
-/** Below this, a section's two states are flushed to zero together. */
-inline constexpr double kStateFloor = 1e-25;
 
 /** One transposed direct form II step before the flush: the output, and the states `n1`, `n2`
     it leaves; for one signal (double) or several side by side (a vector), with one section for
@@ -50,7 +45,7 @@ inline T filterTerms (C b0, C b1, C b2, C a1, C a2, T z1, T z2, T x, T& n1, T& n
 template <typename T>
 inline auto flushed (T n1, T n2) noexcept
 {
-    return below (n1, kStateFloor) & below (n2, kStateFloor);
+    return below (n1, kFlushBelow) & below (n2, kFlushBelow);
 }
 
 /** One transposed direct form II step over the states `z1`, `z2`, returning the output.
