@@ -288,9 +288,9 @@ namespace // internal linkage per translation unit is the point
             const auto count = channels > 0 ? work[0].count : 0;
             const auto samples = static_cast<size_t> (count);
             const auto k = work[0].coefficient;
-            auto kFactor = 1.0;
+            auto perSample = 1.0; // the coefficient over one host sample's phases
             for (size_t p = 0; p < phases; ++p)
-                kFactor *= k;
+                perSample *= k;
 
             alignas (32) double step[2][phases][kMaxBlock];
             alignas (32) double ahead[2][kMaxBlock];
@@ -340,12 +340,12 @@ namespace // internal linkage per translation unit is the point
             if (channels == 2)
                 for (size_t j = 0; j < samples; ++j)
                 {
-                    last[0][j + 1] = std::fma (kFactor, last[0][j], ahead[0][j]);
-                    last[1][j + 1] = std::fma (kFactor, last[1][j], ahead[1][j]);
+                    last[0][j + 1] = std::fma (perSample, last[0][j], ahead[0][j]);
+                    last[1][j + 1] = std::fma (perSample, last[1][j], ahead[1][j]);
                 }
             else
                 for (size_t j = 0; j < samples; ++j)
-                    last[0][j + 1] = std::fma (kFactor, last[0][j], ahead[0][j]);
+                    last[0][j + 1] = std::fma (perSample, last[0][j], ahead[0][j]);
 
             // The other phases from them; only far from the flush and the snap are the values those
             // of the steps in order.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "OversamplerKernel.h"
+
 #include <cstdint>
 
 namespace cvn
@@ -11,7 +13,7 @@ namespace cvn
     flush and snap thresholds. */
 struct DcAheadBlock
 {
-    static constexpr int kMaxPhases = 4;
+    static constexpr int kMaxPhases = OversamplerKernel::kMaxFactor;
 
     int count = 0;
     double coefficient = 0.0;
