@@ -206,7 +206,7 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         constexpr bool w = decltype (withCompressor)::value;
         if (needlesInBlocks)
         {
-            readInput<c, w, false> (channels, offset, samples, detectors);
+            readInputInPasses<c, w> (channels, offset, samples, detectors);
             for (size_t ch = 0; ch < c; ++ch)
                 vuMotion.advance (vu[ch], b.x[ch].data(), samples);
         }
@@ -238,21 +238,21 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     if (! compressorUnity)
         applyGain (b, samples);
 
-    for (size_t i = 0; i < samples; ++i)
-    {
-        const auto reduction = b.reduction[i];
-        b.reduction[i] = reduction < 0.0 ? -reduction : 0.0; // the depth, positive
-    }
     // Rounding to float keeps the order of values, so the largest rounded is the largest, rounded.
-    reductionDepth = std::max (reductionDepth, static_cast<float> (BlockMath::largestMagnitude (b.reduction.data(), count)));
+    reductionDepth = std::max (reductionDepth, static_cast<float> (depthsOf (b.reduction.data(), samples)));
 
     eq.process (b.x[0].data(), b.x[1].data(), count, n);
 
     double* wet[2] = { b.x[0].data(), b.x[1].data() };
     colour.process (wet, n, b.reduction.data(), count);
 
-    masterGain.next (b.master.data(), samples);
-    bypassMix.next (b.mix.data(), samples);
+    // A steady master needs no gain per sample, and at unity no multiplication: y * 1 is y.
+    const auto steadyMaster = processedOnly && ! masterGain.isGliding();
+    const auto master = masterGain.value();
+    if (! steadyMaster)
+        masterGain.next (b.master.data(), samples);
+    if (! processedOnly)
+        bypassMix.next (b.mix.data(), samples);
 
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
     {
@@ -261,19 +261,78 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         auto output = [&, out = channels[ch] + start] (auto mixed)
         {
             for (size_t i = 0; i < samples; ++i)
-                y[i] = mixed (y[i] * b.master[i], delayed[i], b.mix[i]);
-            for (size_t i = 0; i < samples; ++i)
-                out[i] = static_cast<Sample> (y[i]);
-            peaks[ch] = std::max (peaks[ch], static_cast<float> (BlockMath::largestMagnitude (y.data(), count)));
+                y[i] = mixed (y[i], i);
+            peaks[ch] = std::max (peaks[ch], static_cast<float> (copyOut (y.data(), out, samples)));
         };
 
         // Without bypass, as nearly always, the loop is free of the crossfade's branches.
-        if (processedOnly)
-            output ([] (double processed, double, double) { return processed; });
+        if (steadyMaster && master == 1.0)
+            output ([] (double processed, size_t) { return processed; });
+        else if (steadyMaster)
+            output ([master] (double processed, size_t) { return processed * master; });
+        else if (processedOnly)
+            output ([&] (double processed, size_t i) { return processed * b.master[i]; });
         else
-            output ([] (double processed, double dryValue, double mix)
-                    { return mix <= 0.0 ? processed : (mix >= 1.0 ? dryValue : processed + (dryValue - processed) * mix); });
+            output ([&] (double processed, size_t i)
+                    {
+                        const auto level = processed * b.master[i], dryValue = delayed[i], mix = b.mix[i];
+                        return mix <= 0.0 ? level : (mix >= 1.0 ? dryValue : level + (dryValue - level) * mix);
+                    });
     }
+}
+
+double ChannelStrip::depthsOf (double* reductions, size_t count) noexcept
+{
+    // Two running maxima of values never below zero: the largest, whichever comes first.
+    using namespace pairLanes;
+    auto deepest = both (0.0);
+    size_t i = 0;
+    for (; i + 2 <= count; i += 2)
+    {
+        const Pair reduction { reductions[i], reductions[i + 1] };
+        const auto depth = select (reduction < both (0.0), -reduction, both (0.0));
+        reductions[i] = depth[0];
+        reductions[i + 1] = depth[1];
+        deepest = select (depth > deepest, depth, deepest);
+    }
+    auto largest = deepest[1] > deepest[0] ? deepest[1] : deepest[0];
+    for (; i < count; ++i)
+    {
+        const auto reduction = reductions[i];
+        reductions[i] = reduction < 0.0 ? -reduction : 0.0;
+        largest = reductions[i] > largest ? reductions[i] : largest;
+    }
+    return largest;
+}
+
+template <typename Sample>
+double ChannelStrip::copyOut (const double* y, Sample* out, size_t count) noexcept
+{
+    // Four running maxima, as BlockMath::largestMagnitude keeps them: the largest of the same
+    // values, whichever comes first, NaN passed over alike.
+    using namespace pairLanes;
+    Pair high[2] = { both (0.0), both (0.0) };
+    size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+        for (size_t h = 0; h < 2; ++h)
+        {
+            const Pair v { y[i + 2 * h], y[i + 2 * h + 1] };
+            out[i + 2 * h] = static_cast<Sample> (v[0]);
+            out[i + 2 * h + 1] = static_cast<Sample> (v[1]);
+            const auto m = magnitude (v);
+            high[h] = select (m > high[h], m, high[h]);
+        }
+    double largest = 0.0;
+    for (const auto& h : high)
+        for (int lane = 0; lane < 2; ++lane)
+            largest = h[lane] > largest ? h[lane] : largest;
+    for (; i < count; ++i)
+    {
+        out[i] = static_cast<Sample> (y[i]);
+        const auto m = std::abs (y[i]);
+        largest = m > largest ? m : largest;
+    }
+    return largest;
 }
 
 template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
@@ -320,6 +379,67 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
             vu[c].position = position[c];
             vu[c].velocity = velocity[c];
         }
+    if constexpr (WithCompressor)
+        detectors = { { peaks[0], peaks[1] }, { meanSquares[0], meanSquares[1] } };
+}
+
+template <size_t Channels, bool WithCompressor, typename Sample>
+void ChannelStrip::readInputInPasses (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept
+{
+    using namespace pairLanes;
+    auto& b = block;
+
+    // Sanitising and the gate's detector need no earlier sample: two samples at a time.
+    size_t i = 0;
+    auto read = [&] (size_t c, size_t at, size_t n) noexcept
+    {
+        const auto* in = channels[c] + offset + at;
+        const auto x = sanitiseSamples (Pair { static_cast<double> (in[0]), n > 1 ? static_cast<double> (in[1]) : 0.0 });
+        b.x[c][at] = x[0];
+        if (n > 1)
+            b.x[c][at + 1] = x[1];
+        return magnitude (x);
+    };
+    for (; i + 2 <= count; i += 2)
+    {
+        auto detector = read (0, i, 2);
+        if constexpr (Channels == 2)
+            detector = larger (detector, read (1, i, 2));
+        b.gain[i] = detector[0];
+        b.gain[i + 1] = detector[1];
+    }
+    if (i < count)
+    {
+        auto detector = read (0, i, 1);
+        if constexpr (Channels == 2)
+            detector = larger (detector, read (1, i, 1));
+        b.gain[i] = detector[0];
+    }
+
+    // The recursions alone, in registers; a mono strip's channel 2 is silent.
+    auto envelope = gate.envelopeState();
+    Pair peaks { detectors.peak[0], detectors.peak[1] }, meanSquares { detectors.meanSquare[0], detectors.meanSquare[1] };
+    auto lowest = both (std::numeric_limits<double>::infinity());
+    for (i = 0; i < count; ++i)
+    {
+        b.gain[i] = envelope = gate.riseOrDecay (envelope, b.gain[i]);
+        if constexpr (WithCompressor)
+        {
+            compressor.advanceUnflushed (peaks, meanSquares, Pair { b.x[0][i], b.x[1][i] });
+            lowest = smaller (lowest, smaller (flushWitness (peaks), flushWitness (meanSquares)));
+        }
+    }
+    for (i = 0; i + 2 <= count; i += 2)
+        lowest = smaller (lowest, flushWitness (Pair { b.gain[i], b.gain[i + 1] }));
+    if (i < count)
+        lowest = smaller (lowest, flushWitness (both (b.gain[i])));
+
+    if (! (smaller (lowest[0], lowest[1]) >= kFlushBelow))
+    {
+        // A state came within the flush's threshold of zero: the recursions as they are.
+        readInput<Channels, WithCompressor, false> (channels, offset, count, detectors);
+        return;
+    }
     if constexpr (WithCompressor)
         detectors = { { peaks[0], peaks[1] }, { meanSquares[0], meanSquares[1] } };
 }

@@ -66,6 +66,11 @@ public:
     }
     bool isVectorised() const noexcept { return needlesInBlocks; }
 
+    /** The states of the recursions the input pass runs: the gate's envelope and the
+        compressor's detectors. */
+    double gateEnvelope() const noexcept { return gate.envelopeState(); }
+    Compressor::Detectors compressorDetectors() const noexcept { return compressor.detectorState(); }
+
     /** The VU needle of channel 1 or 2, whose position the input meter publishes. */
     const VuNeedle& needle (size_t channel) const noexcept { return vu[channel]; }
 
@@ -103,6 +108,22 @@ private:
         recursion that only needs the input runs in this one loop, so that they overlap. */
     template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
     void readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
+
+    /** `readInput` without stepping the needles, in passes: sanitising and the gate's detector
+        over the whole block, then the recursions alone, without their flush to zero. Where a
+        flush would have struck, the block is read again by `readInput`. The same results, bit
+        for bit. */
+    template <size_t Channels, bool WithCompressor, typename Sample>
+    void readInputInPasses (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
+
+    /** Turns a block's reductions into depths (positive; zero where there is none) in place and
+        returns the deepest. */
+    static double depthsOf (double* reductions, size_t count) noexcept;
+
+    /** Stores a block of the output in the host's format; returns its largest magnitude, as
+        BlockMath::largestMagnitude would. */
+    template <typename Sample>
+    static double copyOut (const double* y, Sample* out, size_t count) noexcept;
 
     /** The dry path's delay over one block: `delayed`, unless null, receives what left the ring. */
     static void delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept;

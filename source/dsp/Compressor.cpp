@@ -117,9 +117,11 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
         // reduction; the gain is the makeup alone.
         fastReductionDb = slowReductionDb = 0.0;
         currentReduction = std::min (0.5 * slowReductionDb, fastReductionDb);
-        std::fill_n (gains, samples, currentReduction + makeupRamp.value());
+        // One value for the whole block, converted once, as BlockMath::gainsFromDb converts it.
+        const auto db = currentReduction + makeupRamp.value();
+        std::fill_n (gains, samples, gainFromDb (db));
         std::fill_n (reductions, samples, currentReduction);
-        return BlockMath::gainsFromDb (gains, gains, count);
+        return db == 0.0;
     }
 
     if (targetsZero)

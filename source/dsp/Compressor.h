@@ -79,9 +79,18 @@ public:
     /** The same, the two channels side by side, for a caller's own pass over the block. */
     void advance (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
     {
+        advanceUnflushed (peaks, meanSquares, x);
+        peaks = flushTiny (peaks);
+        meanSquares = flushTiny (meanSquares);
+    }
+
+    /** `advance` before its flush to zero, for a pass that checks afterwards that no flush would
+        have struck (see `flushWitness`). */
+    void advanceUnflushed (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
+    {
         const auto square = x * x;
-        peaks = flushTiny (pairLanes::larger (peakDecay * peaks, pairLanes::magnitude (x)));
-        meanSquares = flushTiny (rmsCoeff * (meanSquares - square) + square);
+        peaks = pairLanes::larger (peakDecay * peaks, pairLanes::magnitude (x));
+        meanSquares = rmsCoeff * (meanSquares - square) + square;
     }
 
 private:

@@ -40,8 +40,12 @@ public:
     double envelopeState() const noexcept { return envelope; }
     double nextEnvelope (double previous, double detector) const noexcept
     {
-        return flushTiny (larger (previous * envelopeDecay, detector));
+        return flushTiny (riseOrDecay (previous, detector));
     }
+
+    /** `nextEnvelope` before its flush to zero, for a pass that checks afterwards that no flush
+        would have struck (see `flushWitness`). */
+    double riseOrDecay (double previous, double detector) const noexcept { return larger (previous * envelopeDecay, detector); }
     bool processEnvelopes (const double* envelopes, double* gains, int count) noexcept;
 
     /** True when every gain of the next block is exactly 1, whatever its input. */

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 namespace cvn
 {
@@ -36,6 +37,19 @@ inline pairLanes::Pair flushTiny (pairLanes::Pair v) noexcept
 {
     using namespace pairLanes;
     return select (magnitude (v) < both (kFlushBelow), both (0.0), v);
+}
+
+/** For a recursion run without its flush: each lane's value, +0 turned into +infinity and -0 into
+    -infinity. `flushTiny` changes a value only if it lies below the threshold in magnitude and is
+    not +0, so while the smallest witness of every value the recursion produced is at least
+    `kFlushBelow`, no flush would have struck and the run without it gave the same values, bit for
+    bit. Anything else (-0 or a negative value too, which the recursions here never produce) asks
+    for the run to be redone with the flush. */
+inline pairLanes::Pair flushWitness (pairLanes::Pair v) noexcept
+{
+    using namespace pairLanes;
+    const auto infinityBits = reinterpret_cast<PairMask> (both (std::numeric_limits<double>::infinity()));
+    return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (v) | ((v == both (0.0)) & infinityBits));
 }
 
 /** std::max (a, b) and std::min (a, b) of one pair of doubles, without a branch on them:

@@ -4,6 +4,10 @@
 // one sample after another: the same operations as on each double alone, so the same roundings,
 // and choices made by masks, so that no branch depends on the signal.
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace cvn::pairLanes
 {
 
@@ -16,11 +20,29 @@ inline Pair select (PairMask mask, Pair a, Pair b) noexcept
     return reinterpret_cast<Pair> ((mask & reinterpret_cast<PairMask> (a)) | (~mask & reinterpret_cast<PairMask> (b)));
 }
 
+// The instructions' own maximum and minimum take the first operand where the comparison holds and
+// the second otherwise (NaN and signed zeros included), so with the operands swapped they are
+// exactly these choices, in one instruction of one cycle instead of a comparison and a blend.
+
 /** std::max (a, b) in each lane: b where a < b, else a. */
-inline Pair larger (Pair a, Pair b) noexcept { return select (a < b, b, a); }
+inline Pair larger (Pair a, Pair b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_max_pd (b, a);
+#else
+    return select (a < b, b, a);
+#endif
+}
 
 /** std::min (a, b) in each lane: b where b < a, else a. */
-inline Pair smaller (Pair a, Pair b) noexcept { return select (b < a, b, a); }
+inline Pair smaller (Pair a, Pair b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_min_pd (b, a);
+#else
+    return select (b < a, b, a);
+#endif
+}
 
 /** std::abs in each lane. */
 inline Pair magnitude (Pair v) noexcept

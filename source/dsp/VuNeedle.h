@@ -81,26 +81,30 @@ public:
         const auto* wp = toPosition.data() + (kBlockLength - count);
         const auto* wv = toVelocity.data() + (kBlockLength - count);
 
-        // Four partial sums each, so that the additions overlap.
-        double p[4] = { 0.0, 0.0, 0.0, 0.0 }, v[4] = { 0.0, 0.0, 0.0, 0.0 };
+        // Four partial sums each, so that the additions overlap: sum l takes the samples l, l + 4,
+        // l + 8 and so on, the last few samples going to sum 0. Sums 0 and 1 share one pair of
+        // lanes, 2 and 3 the other.
+        using namespace pairLanes;
+        Pair p[2] = { both (0.0), both (0.0) }, v[2] = { both (0.0), both (0.0) };
         size_t j = 0;
         for (; j + 4 <= count; j += 4)
-            for (size_t l = 0; l < 4; ++l)
+            for (size_t h = 0; h < 2; ++h)
             {
-                const auto magnitude = std::abs (x[j + l]);
-                p[l] += wp[j + l] * magnitude;
-                v[l] += wv[j + l] * magnitude;
+                const auto at = j + 2 * h;
+                const auto magnitudes = magnitude (Pair { x[at], x[at + 1] });
+                p[h] += Pair { wp[at], wp[at + 1] } * magnitudes;
+                v[h] += Pair { wv[at], wv[at + 1] } * magnitudes;
             }
         for (; j < count; ++j)
         {
             const auto magnitude = std::abs (x[j]);
-            p[0] += wp[j] * magnitude;
-            v[0] += wv[j] * magnitude;
+            p[0][0] += wp[j] * magnitude;
+            v[0][0] += wv[j] * magnitude;
         }
 
         const auto& m = transition[count];
-        const auto position = m[0] * needle.position + m[1] * needle.velocity + ((p[0] + p[1]) + (p[2] + p[3]));
-        const auto velocity = m[2] * needle.position + m[3] * needle.velocity + ((v[0] + v[1]) + (v[2] + v[3]));
+        const auto position = m[0] * needle.position + m[1] * needle.velocity + ((p[0][0] + p[0][1]) + (p[1][0] + p[1][1]));
+        const auto velocity = m[2] * needle.position + m[3] * needle.velocity + ((v[0][0] + v[0][1]) + (v[1][0] + v[1][1]));
         needle.position = flushTiny (position);
         needle.velocity = flushTiny (velocity);
     }

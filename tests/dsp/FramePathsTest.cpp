@@ -147,6 +147,59 @@ TEST (FramePaths, MetersAndAudioAgreeWithTheBaselineForEveryBlockLength)
             }
 }
 
+TEST (FramePaths, TheInputRecursionsAgreeWithTheBaselineBitForBitThroughTheirFlushes)
+{
+    // Loud and quiet input, and input so quiet that the recursions live around the flush's
+    // threshold, each followed by silence long enough for every recursion to decay through it.
+    auto signals = test::hardSignals();
+    signals.push_back ({ "noise at 1e-11", [] (size_t i, int c) { return 1e-11 * test::pinkishNoise (i, c); } });
+    signals.push_back ({ "noise at 3e-12", [] (size_t i, int c) { return 3e-12 * test::pinkishNoise (i, c); } });
+    signals.push_back ({ "noise at 1e-13", [] (size_t i, int c) { return 1e-13 * test::pinkishNoise (i, c); } });
+    signals.push_back ({ "noise at 1e-25", [] (size_t i, int c) { return 1e-25 * test::pinkishNoise (i, c); } });
+    signals.push_back ({ "a single click", [] (size_t i, int c) { return i == 5 && c == 0 ? 0.5 : 0.0; } });
+
+    for (const auto fs : { 44100.0, 96000.0 })
+        for (const auto channels : { 1, 2 })
+            for (const auto& signal : signals)
+                for (const auto blockLength : { 3, 64, 512 })
+                {
+                    ChannelStrip baseline, vector;
+                    baseline.setVectorised (false);
+                    baseline.prepare (fs);
+                    vector.prepare (fs);
+
+                    const auto hostBlock = static_cast<size_t> (blockLength);
+                    const size_t length = 4000, total = length + static_cast<size_t> (2.5 * fs);
+                    std::vector<double> a (2 * hostBlock), b (2 * hostBlock);
+                    for (size_t start = 0, block = 0; start < total; start += hostBlock, ++block)
+                    {
+                        for (size_t i = 0; i < hostBlock; ++i)
+                            for (int c = 0; c < 2; ++c)
+                                a[static_cast<size_t> (c) * hostBlock + i] = start + i < length ? signal.sample (start + i, c) : 0.0;
+                        b = a;
+                        double* pa[2] = { a.data(), a.data() + hostBlock };
+                        double* pb[2] = { b.data(), b.data() + hostBlock };
+                        // Neutral dynamics (the detectors run in the input pass) and dynamics at work.
+                        const auto p = frameSettings (block, std::max<size_t> (1, 700 / hostBlock) * 2);
+                        baseline.process (pa, channels, blockLength, p);
+                        vector.process (pb, channels, blockLength, p);
+
+                        const auto expected = baseline.compressorDetectors(), actual = vector.compressorDetectors();
+                        const auto where = [&]
+                        { return std::string (signal.name) + " at " + std::to_string (fs) + " Hz, " + std::to_string (channels) + " channel(s), blocks of " + std::to_string (blockLength) + ", sample " + std::to_string (start); };
+                        ASSERT_EQ (baseline.gateEnvelope(), vector.gateEnvelope()) << where();
+                        for (size_t c = 0; c < 2; ++c)
+                        {
+                            ASSERT_EQ (expected.peak[c], actual.peak[c]) << where() << ", channel " << c + 1;
+                            ASSERT_EQ (expected.meanSquare[c], actual.meanSquare[c]) << where() << ", channel " << c + 1;
+                        }
+                        ASSERT_EQ (baseline.gateOpen.load(), vector.gateOpen.load()) << where();
+                    }
+                    EXPECT_EQ (vector.gateEnvelope(), 0.0) << signal.name << ": the envelope flushed to zero";
+                    EXPECT_EQ (vector.compressorDetectors().meanSquare[0], 0.0) << signal.name << ": the detector flushed to zero";
+                }
+}
+
 TEST (FramePaths, TheNeedleRestsAtExactZeroAfterSilenceOnEitherPath)
 {
     for (const auto vectorised : { false, true })
