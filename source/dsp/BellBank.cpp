@@ -13,7 +13,7 @@ namespace bellAvx2
 {
     // BellBankAvx2.cpp: the same kernels, four lanes, built for AVX2.
     void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
-                 BiquadCoeffs* out) noexcept;
+                 BiquadCoeffs* const* out) noexcept;
     void filter (BellBankLanes& lanes, const BellBankLanes::Redesign* redesigns, int redesignCount, double* left,
                  double* right, int count) noexcept;
 } // namespace bellAvx2
@@ -67,7 +67,7 @@ void BellBank::setTargets (const std::array<EqBand, kBands>& settings, bool snap
         bands[b].setTargets (settings[b], snap);
 }
 
-void BellBank::design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* out) const noexcept
+void BellBank::design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* const* out) const noexcept
 {
 #if defined(CVN_HAVE_AVX2_PATH)
     if (vectorised)
@@ -79,37 +79,39 @@ void BellBank::design (const double* frequency, const double* gain, const double
 void BellBank::redesign() noexcept
 {
     double frequency[kBands], gain[kBands], q[kBands];
-    int moved[kBands];
-    bool rests[kBands];
-    const auto count = gatherMoved (frequency, gain, q, moved, rests);
-
-    BiquadCoeffs designs[kBands];
-    design (frequency, gain, q, count, designs);
-    for (int i = 0; i < count; ++i)
+    BiquadCoeffs* designed[kBands];
+    BellBankLanes::Redesign r;
+    const auto count = gatherMoved (r, frequency, gain, q, designed);
+    design (frequency, gain, q, count, designed);
+    for (int b = 0; b < kBands; ++b)
     {
-        const auto b = moved[i];
-        bands[static_cast<size_t> (b)].coeffs = designs[i];
-        setLanes (lanes.coeffs, b, designs[i]);
-        if (rests[i])
+        if (! r.changed[b])
+            continue;
+        bands[static_cast<size_t> (b)].coeffs = r.coeffs[b];
+        setLanes (lanes.coeffs, b, r.coeffs[b]);
+        if (r.rests[b])
             for (auto* z : { lanes.z1, lanes.z2 })
                 z[2 * b] = z[2 * b + 1] = 0.0;
     }
 }
 
-int BellBank::gatherMoved (double* frequency, double* gain, double* q, int* moved, bool* rests) noexcept
+int BellBank::gatherMoved (BellBankLanes::Redesign& redesign, double* frequency, double* gain, double* q, BiquadCoeffs** designed) noexcept
 {
     int count = 0;
     for (int b = 0; b < kBands; ++b)
     {
         auto& band = bands[static_cast<size_t> (b)];
-        if (! band.moved())
+        const auto moved = band.moved();
+        redesign.changed[b] = moved;
+        redesign.rests[b] = false;
+        if (! moved)
             continue;
         band.markDesigned();
         frequency[count] = knownFrequency[static_cast<size_t> (b)].of (band.designedLogFrequency);
         gain[count] = band.designedGain;
         q[count] = knownQ[static_cast<size_t> (b)].of (band.designedLogQ);
-        rests[count] = ! band.active;
-        moved[count++] = b;
+        redesign.rests[b] = ! band.active;
+        designed[count++] = &redesign.coeffs[b];
     }
     return count;
 }
@@ -120,11 +122,11 @@ void BellBank::process (double* left, double* right, int count, int channels) no
 
     // The glides advance every sample, and every 16th sample, counted across blocks, redesigns
     // the bands that moved. The designs only need the glided values, so they are gathered first
-    // and designed all at once.
+    // and designed all at once, each into its redesign.
     constexpr auto interval = BellBankLanes::kRedesignInterval;
     double frequency[BellBankLanes::kMaxDesigns], gain[BellBankLanes::kMaxDesigns], q[BellBankLanes::kMaxDesigns];
-    int designBand[BellBankLanes::kMaxDesigns], designPoint[BellBankLanes::kMaxDesigns];
-    bool designRests[BellBankLanes::kMaxDesigns];
+    BiquadCoeffs* designed[BellBankLanes::kMaxDesigns];
+    const BiquadCoeffs* last[kBands] {}; // each band's last design in this block
     int designs = 0, redesignCount = 0, advanced = 0;
     LinearRamp* const ramps[] { &bands[0].logFrequency, &bands[0].gain, &bands[0].logQ, &bands[1].logFrequency,
                                 &bands[1].gain,         &bands[1].logQ, &bands[2].logFrequency, &bands[2].gain,
@@ -135,35 +137,26 @@ void BellBank::process (double* left, double* right, int count, int channels) no
         advanced = t + 1;
 
         // A band's rest is as of this point, not of the block's last.
-        const auto moved = gatherMoved (frequency + designs, gain + designs, q + designs, designBand + designs,
-                                        designRests + designs);
+        auto& redesign = redesigns[static_cast<size_t> (redesignCount)];
+        const auto moved = gatherMoved (redesign, frequency + designs, gain + designs, q + designs, designed + designs);
         if (moved == 0)
             continue;
-        std::fill_n (designPoint + designs, moved, redesignCount);
+        for (int b = 0; b < kBands; ++b)
+            if (redesign.changed[b])
+                last[b] = &redesign.coeffs[b];
         designs += moved;
-        redesigns[static_cast<size_t> (redesignCount++)].sample = t;
+        redesign.sample = t;
+        ++redesignCount;
     }
     LinearRamp::advance (ramps, count - advanced);
     counter = (counter + count) % interval;
 
     if (designs > 0)
     {
-        design (frequency, gain, q, designs, designed.data());
-
-        for (int d = 0, r = 0; r < redesignCount; ++r)
-        {
-            auto& redesign = redesigns[static_cast<size_t> (r)];
-            std::fill_n (redesign.changed, kBands, false);
-            std::fill_n (redesign.rests, kBands, false);
-            for (; d < designs && designPoint[d] == r; ++d)
-            {
-                const auto b = designBand[d];
-                bands[static_cast<size_t> (b)].coeffs = designed[static_cast<size_t> (d)];
-                redesign.coeffs[b] = designed[static_cast<size_t> (d)];
-                redesign.changed[b] = true;
-                redesign.rests[b] = designRests[d];
-            }
-        }
+        design (frequency, gain, q, designs, designed);
+        for (int b = 0; b < kBands; ++b)
+            if (last[b] != nullptr)
+                bands[static_cast<size_t> (b)].coeffs = *last[b];
     }
 
     // Bands at 0 dB are skipped, so with all of them there and none changing the block passes as it is.

@@ -41,12 +41,13 @@ public:
     const BellBand& band (int b) const noexcept { return bands[static_cast<size_t> (b)]; }
 
 private:
-    /** Designs `count` bands: the kernels of the chosen path. */
-    void design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* out) const noexcept;
+    /** Designs `count` bands, each into its place in `out`: the kernels of the chosen path. */
+    void design (const double* frequency, const double* gain, const double* q, int count, BiquadCoeffs* const* out) const noexcept;
 
-    /** Marks the bands whose glided values moved as designed and writes, for each, its plain
-        frequency, gain and Q, its index and whether it now rests (0 dB); returns how many. */
-    int gatherMoved (double* frequency, double* gain, double* q, int* moved, bool* rests) noexcept;
+    /** Marks the bands whose glided values moved as designed and lists them in `redesign` (which
+        changed, which now rest at 0 dB); writes, for each, its plain frequency, gain and Q and
+        where its design goes; returns how many. */
+    int gatherMoved (BellBankLanes::Redesign& redesign, double* frequency, double* gain, double* q, BiquadCoeffs** designed) noexcept;
 
     /** An exponential kept while its argument holds: a glide often moves one of a band's values
         and leaves the others. */
@@ -71,7 +72,6 @@ private:
     BellBankLanes lanes; // what the sections run now
     std::array<BellBankLanes::Redesign, BellBankLanes::kMaxRedesigns> redesigns {};
     std::array<double, kMaxBlock> spare {}; // a mono strip's second channel
-    std::array<BiquadCoeffs, BellBankLanes::kMaxDesigns> designed {}; // a block's designs
     int counter = 0; // samples since the last redesign point, modulo the interval
     bool vectorised = vectorAvailable();
 };

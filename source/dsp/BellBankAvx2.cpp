@@ -8,7 +8,7 @@ namespace cvn::bellAvx2
 {
 
 void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
-             BiquadCoeffs* out) noexcept
+             BiquadCoeffs* const* out) noexcept
 {
     bellKernels::design (frequency, gain, q, count, sampleRate, out);
 }

@@ -134,10 +134,10 @@ namespace
         };
 
         /** Designs `count` bands (at most kMaxDesigns) from plain frequency, gain and Q, each exactly as
-            `matchedBell` designs it: all of them side by side, so that their long chains of divisions
-            and roots overlap. */
+            `matchedBell` designs it, into `*out[i]`: all of them side by side, so that their long
+            chains of divisions and roots overlap. */
         inline void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
-                            BiquadCoeffs* out) noexcept
+                            BiquadCoeffs* const* out) noexcept
         {
             if (count <= 0)
                 return;
@@ -151,7 +151,7 @@ namespace
             }
             const auto d = matchedBellDesign<BellVectorMath<DesignLanes>> (f, g, qs, sampleRate, count);
             for (int i = 0; i < count; ++i)
-                out[i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
+                *out[i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
         }
 
         /** The lanes of one coefficient, or of the state, as vectors. */
