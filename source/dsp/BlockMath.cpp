@@ -1,7 +1,7 @@
 #include "BlockMath.h"
 
 #include "Decibels.h"
-#include "VectorLanes.h"
+#include "PairLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,21 +79,19 @@ bool BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
 
 double BlockMath::largestMagnitude (const double* x, int count) noexcept
 {
-    using namespace vectorLanes;
+    using namespace pairLanes;
 
-    // Four running maxima in two vectors, so that the comparisons do not wait for each other.
-    // The order does not matter: the largest of the same values is the same whichever comes first.
-    const Mask2 magnitudeBits = { 0x7fffffffffffffffLL, 0x7fffffffffffffffLL };
-    Double2 high[2] = { { 0.0, 0.0 }, { 0.0, 0.0 } };
+    // Four running maxima in two pairs, so that the comparisons do not wait for each other.
+    // The order does not matter: the largest of the same values is the same whichever comes
+    // first, and a NaN (never larger) is passed over wherever it comes.
+    Pair high[2] = { both (0.0), both (0.0) };
     int i = 0;
     for (; i + 4 <= count; i += 4)
         for (int h = 0; h < 2; ++h)
         {
-            Double2 v;
+            Pair v;
             std::memcpy (&v, x + i + 2 * h, sizeof v);
-            v = reinterpret_cast<Double2> (reinterpret_cast<Mask2> (v) & magnitudeBits);
-            const Mask2 larger = v > high[h]; // false for a NaN
-            high[h] = reinterpret_cast<Double2> ((larger & reinterpret_cast<Mask2> (v)) | (~larger & reinterpret_cast<Mask2> (high[h])));
+            high[h] = larger (high[h], magnitude (v)); // the magnitude where it is larger
         }
 
     double largest = 0.0;
@@ -110,20 +108,22 @@ double BlockMath::largestMagnitude (const double* x, int count) noexcept
 
 void BlockMath::range (const double* x, int count, double& smallest, double& largest) noexcept
 {
-    using namespace vectorLanes;
+    using namespace pairLanes;
 
-    Double2 low = { x[0], x[0] }, high = low;
+    // Two pairs of running extremes each, so that the comparisons do not wait for each other.
+    Pair low[2] = { both (x[0]), both (x[0]) }, high[2] = { low[0], low[0] };
     int i = 0;
-    for (; i + 2 <= count; i += 2)
-    {
-        Double2 v;
-        std::memcpy (&v, x + i, sizeof v);
-        const Mask2 lower = v < low, higher = v > high;
-        low = reinterpret_cast<Double2> ((lower & reinterpret_cast<Mask2> (v)) | (~lower & reinterpret_cast<Mask2> (low)));
-        high = reinterpret_cast<Double2> ((higher & reinterpret_cast<Mask2> (v)) | (~higher & reinterpret_cast<Mask2> (high)));
-    }
-    smallest = std::min (low[0], low[1]);
-    largest = std::max (high[0], high[1]);
+    for (; i + 4 <= count; i += 4)
+        for (int h = 0; h < 2; ++h)
+        {
+            Pair v;
+            std::memcpy (&v, x + i + 2 * h, sizeof v);
+            low[h] = smaller (low[h], v);
+            high[h] = larger (high[h], v);
+        }
+    const auto lowest = smaller (low[0], low[1]), highest = larger (high[0], high[1]);
+    smallest = std::min (lowest[0], lowest[1]);
+    largest = std::max (highest[0], highest[1]);
     for (; i < count; ++i)
     {
         smallest = std::min (smallest, x[i]);

@@ -43,6 +43,14 @@ namespace
         return select (magnitude (x) < both (std::numeric_limits<double>::infinity()), limited, both (0.0));
     }
 
+    /** Each lane's magnitude, or infinity where it is zero: their smallest is the smallest nonzero. */
+    pairLanes::Pair zeroAsInfinity (pairLanes::Pair magnitudes) noexcept
+    {
+        using namespace pairLanes;
+        const auto infinityBits = reinterpret_cast<PairMask> (both (std::numeric_limits<double>::infinity()));
+        return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (magnitudes) | ((magnitudes == both (0.0)) & infinityBits));
+    }
+
     /** Raises an atomic maximum without ever lowering it; the reader clears it by exchange. */
     void raiseTo (std::atomic<float>& target, float value) noexcept
     {
@@ -206,7 +214,7 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         constexpr bool w = decltype (withCompressor)::value;
         if (needlesInBlocks)
         {
-            readInputInPasses<c, w> (channels, offset, samples, detectors);
+            readInputUnflushed<c, w> (channels, offset, samples, detectors);
             for (size_t ch = 0; ch < c; ++ch)
                 vuMotion.advance (vu[ch], b.x[ch].data(), samples);
         }
@@ -384,59 +392,44 @@ void ChannelStrip::readInput (Sample* const* channels, size_t offset, size_t cou
 }
 
 template <size_t Channels, bool WithCompressor, typename Sample>
-void ChannelStrip::readInputInPasses (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept
+void ChannelStrip::readInputUnflushed (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept
 {
     using namespace pairLanes;
     auto& b = block;
 
-    // Sanitising and the gate's detector need no earlier sample: two samples at a time.
-    size_t i = 0;
-    auto read = [&] (size_t c, size_t at, size_t n) noexcept
-    {
-        const auto* in = channels[c] + offset + at;
-        const auto x = sanitiseSamples (Pair { static_cast<double> (in[0]), n > 1 ? static_cast<double> (in[1]) : 0.0 });
-        b.x[c][at] = x[0];
-        if (n > 1)
-            b.x[c][at + 1] = x[1];
-        return magnitude (x);
-    };
-    for (; i + 2 <= count; i += 2)
-    {
-        auto detector = read (0, i, 2);
-        if constexpr (Channels == 2)
-            detector = larger (detector, read (1, i, 2));
-        b.gain[i] = detector[0];
-        b.gain[i + 1] = detector[1];
-    }
-    if (i < count)
-    {
-        auto detector = read (0, i, 1);
-        if constexpr (Channels == 2)
-            detector = larger (detector, read (1, i, 1));
-        b.gain[i] = detector[0];
-    }
+    // The steps by value and the states in locals, so that the recursions stay in registers.
+    const auto envelopeStep = gate.riseOrDecay();
+    const auto detectorStep = compressor.detectorStep();
+    const auto startEnvelope = gate.envelopeState();
+    const Pair startPeaks { detectors.peak[0], detectors.peak[1] }, startMeanSquares { detectors.meanSquare[0], detectors.meanSquare[1] };
+    auto envelope = startEnvelope;
+    auto peaks = startPeaks, meanSquares = startMeanSquares;
+    auto quietest = both (std::numeric_limits<double>::infinity()); // of the nonzero magnitudes
 
-    // The recursions alone, in registers; a mono strip's channel 2 is silent.
-    auto envelope = gate.envelopeState();
-    Pair peaks { detectors.peak[0], detectors.peak[1] }, meanSquares { detectors.meanSquare[0], detectors.meanSquare[1] };
-    auto lowest = both (std::numeric_limits<double>::infinity());
-    for (i = 0; i < count; ++i)
+    for (size_t i = 0; i < count; ++i)
     {
-        b.gain[i] = envelope = gate.riseOrDecay (envelope, b.gain[i]);
+        // Both channels side by side; a mono strip's channel 2 is silent.
+        const Pair x = sanitiseSamples (Pair { static_cast<double> (channels[0][offset + i]),
+                                               Channels == 2 ? static_cast<double> (channels[Channels - 1][offset + i]) : 0.0 });
+        const auto magnitudes = magnitude (x);
+        for (size_t c = 0; c < Channels; ++c)
+            b.x[c][i] = x[c];
+        quietest = smaller (quietest, zeroAsInfinity (magnitudes));
+
+        // The larger magnitude (from zero up, but a magnitude is never below zero).
+        b.gain[i] = envelope = envelopeStep (envelope, larger (magnitudes[0], magnitudes[1]));
+
         if constexpr (WithCompressor)
-        {
-            compressor.advanceUnflushed (peaks, meanSquares, Pair { b.x[0][i], b.x[1][i] });
-            lowest = smaller (lowest, smaller (flushWitness (peaks), flushWitness (meanSquares)));
-        }
+            detectorStep (peaks, meanSquares, x);
     }
-    for (i = 0; i + 2 <= count; i += 2)
-        lowest = smaller (lowest, flushWitness (Pair { b.gain[i], b.gain[i + 1] }));
-    if (i < count)
-        lowest = smaller (lowest, flushWitness (both (b.gain[i])));
 
-    if (! (smaller (lowest[0], lowest[1]) >= kFlushBelow))
+    const auto quietestInput = smaller (quietest[0], quietest[1]);
+    auto clear = gate.staysClearOfFlush (startEnvelope, quietestInput);
+    if constexpr (WithCompressor)
+        clear = clear && compressor.staysClearOfFlush (startPeaks, startMeanSquares, quietestInput);
+    if (! clear)
     {
-        // A state came within the flush's threshold of zero: the recursions as they are.
+        // A state may have come within the flush's threshold of zero: the recursions as they are.
         readInput<Channels, WithCompressor, false> (channels, offset, count, detectors);
         return;
     }

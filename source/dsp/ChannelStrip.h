@@ -109,12 +109,12 @@ private:
     template <size_t Channels, bool WithCompressor, bool StepNeedles, typename Sample>
     void readInput (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
 
-    /** `readInput` without stepping the needles, in passes: sanitising and the gate's detector
-        over the whole block, then the recursions alone, without their flush to zero. Where a
-        flush would have struck, the block is read again by `readInput`. The same results, bit
-        for bit. */
+    /** `readInput` without stepping the needles, its recursions without their flush to zero
+        where the block's input and the states it starts from show that no flush can strike (else
+        the block is read again by `readInput`): the same results, bit for bit, with shorter
+        chains from one sample to the next. */
     template <size_t Channels, bool WithCompressor, typename Sample>
-    void readInputInPasses (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
+    void readInputUnflushed (Sample* const* channels, size_t offset, size_t count, Compressor::Detectors& detectors) noexcept;
 
     /** Turns a block's reductions into depths (positive; zero where there is none) in place and
         returns the deepest. */

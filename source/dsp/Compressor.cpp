@@ -12,6 +12,12 @@ void Compressor::prepare (double newSampleRate) noexcept
     peakDecay = onePole (sampleRate, 30.0);
     slowAttackCoeff = onePole (sampleRate, 800.0);
 
+    clearOfFlush.peak = clearOfFlushOver (peakDecay, kBlockLength);
+    clearOfFlush.meanSquare = clearOfFlushOver (rmsCoeff, kBlockLength);
+    // An input x enters the mean square as (1 - c) x^2; its own rounding is within the margin.
+    const auto squareSource = clearOfFlush.meanSquare / (1.0 - rmsCoeff) * (1.0 + 1e-6);
+    clearOfFlush.input = std::max (clearOfFlush.peak, std::sqrt (squareSource) * (1.0 + 1e-6));
+
     const auto length = rampLength (sampleRate, 20.0);
     thresholdRamp.setLength (length);
     slopeRamp.setLength (length);

@@ -79,18 +79,42 @@ public:
     /** The same, the two channels side by side, for a caller's own pass over the block. */
     void advance (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
     {
-        advanceUnflushed (peaks, meanSquares, x);
+        detectorStep() (peaks, meanSquares, x);
         peaks = flushTiny (peaks);
         meanSquares = flushTiny (meanSquares);
     }
 
-    /** `advance` before its flush to zero, for a pass that checks afterwards that no flush would
-        have struck (see `flushWitness`). */
-    void advanceUnflushed (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
+    /** `advance` before its flush to zero, its coefficients held by value so that a caller's
+        loop keeps them in registers. */
+    struct DetectorStep
     {
-        const auto square = x * x;
-        peaks = pairLanes::larger (peakDecay * peaks, pairLanes::magnitude (x));
-        meanSquares = rmsCoeff * (meanSquares - square) + square;
+        double peakDecay, rmsCoeff;
+        void operator() (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
+        {
+            const auto square = x * x;
+            peaks = pairLanes::larger (peakDecay * peaks, pairLanes::magnitude (x));
+            meanSquares = rmsCoeff * (meanSquares - square) + square;
+        }
+    };
+    DetectorStep detectorStep() const noexcept { return { peakDecay, rmsCoeff }; }
+
+    /** True when no state of a block pass (at most `kBlockLength` steps of `DetectorStep`) from
+        `peaks` and `meanSquares`, with every input zero or at least `quietest` in magnitude, can
+        come within the flush's threshold of zero, except by being exactly zero: then `advance`
+        would flush none of them, and the steps without the flush give the same states, bit for bit.
+
+        A nonzero peak is at least its nonzero source (the previous peak or an input's magnitude)
+        decayed by up to `kBlockLength` rounded multiplications. A mean square m' = c (m - s) + s
+        (c = rmsCoeff, s = x^2 >= 0), rounded at each operation, is at least c m (1 - 4 eps) and at
+        least (1 - c) s (1 - 1e-12): the roundings of c (m - s) are a few eps of c max (m, s),
+        against 1 - c > 4e-4 at every supported rate. So a nonzero mean square is at least its
+        source, m or (1 - c) s, decayed as a peak is. A zero state has only zero sources. */
+    bool staysClearOfFlush (pairLanes::Pair peaks, pairLanes::Pair meanSquares, double quietest) const noexcept
+    {
+        for (size_t c = 0; c < 2; ++c)
+            if (! (startsClear (peaks[c], clearOfFlush.peak) && startsClear (meanSquares[c], clearOfFlush.meanSquare)))
+                return false;
+        return quietest >= clearOfFlush.input;
     }
 
 private:
@@ -138,6 +162,15 @@ private:
         return currentReduction + makeupRamp.next();
     }
 
+    static bool startsClear (double state, double clear) noexcept { return state >= clear || (state == 0.0 && ! std::signbit (state)); }
+
+    /** Sources that stay clear of the flush over a block pass: a peak, a mean square, an input's magnitude. */
+    struct ClearOfFlush
+    {
+        double peak = 0.0, meanSquare = 0.0, input = 0.0;
+    };
+
+    ClearOfFlush clearOfFlush;
     std::array<double, kBlockLength> scratch {};
     LinearRamp thresholdRamp;
     LinearRamp slopeRamp; // 1 - 1/ratio

@@ -7,6 +7,7 @@ void Gate::prepare (double newSampleRate) noexcept
 {
     sampleRate = newSampleRate;
     envelopeDecay = onePole (sampleRate, 10.0);
+    clearOfFlush = clearOfFlushOver (envelopeDecay, kBlockLength);
     // Deliberately no lower bound, unlike the glides.
     holdLength = static_cast<int32_t> (std::lround (sampleRate * 30.0 * 0.001));
     thresholdRamp.setLength (rampLength (sampleRate, 20.0));

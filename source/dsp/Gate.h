@@ -40,12 +40,30 @@ public:
     double envelopeState() const noexcept { return envelope; }
     double nextEnvelope (double previous, double detector) const noexcept
     {
-        return flushTiny (riseOrDecay (previous, detector));
+        return flushTiny (riseOrDecay() (previous, detector));
     }
 
-    /** `nextEnvelope` before its flush to zero, for a pass that checks afterwards that no flush
-        would have struck (see `flushWitness`). */
-    double riseOrDecay (double previous, double detector) const noexcept { return larger (previous * envelopeDecay, detector); }
+    /** `nextEnvelope` before its flush to zero, its coefficient held by value so that a caller's
+        loop keeps it in a register. */
+    struct RiseOrDecay
+    {
+        double decay;
+        double operator() (double previous, double detector) const noexcept { return larger (previous * decay, detector); }
+    };
+    RiseOrDecay riseOrDecay() const noexcept { return { envelopeDecay }; }
+
+    /** True when no envelope of a block pass (at most `kBlockLength` steps of `RiseOrDecay`) from
+        `previous`, with every detector value zero or at least `quietest`, can come within the
+        flush's threshold of zero, except by being exactly zero: then `nextEnvelope` would flush
+        none of them, and the steps without the flush give the same envelopes, bit for bit.
+
+        A nonzero envelope is at least its nonzero source (the previous envelope or a detector
+        value) decayed by up to `kBlockLength` rounded multiplications, and a zero one has only
+        zero sources. */
+    bool staysClearOfFlush (double previous, double quietest) const noexcept
+    {
+        return (previous >= clearOfFlush || (previous == 0.0 && ! std::signbit (previous))) && quietest >= clearOfFlush;
+    }
     bool processEnvelopes (const double* envelopes, double* gains, int count) noexcept;
 
     /** True when every gain of the next block is exactly 1, whatever its input. */
@@ -119,6 +137,7 @@ private:
     };
 
     LinearBounds bounds;
+    double clearOfFlush = 0.0; // a source at least this stays clear of the flush over a block pass
     std::array<double, kBlockLength> scratch {};
     LinearRamp rangeRamp;
     LinearRamp thresholdRamp;

@@ -39,23 +39,32 @@ inline pairLanes::Pair flushTiny (pairLanes::Pair v) noexcept
     return select (magnitude (v) < both (kFlushBelow), both (0.0), v);
 }
 
-/** For a recursion run without its flush: each lane's value, +0 turned into +infinity and -0 into
-    -infinity. `flushTiny` changes a value only if it lies below the threshold in magnitude and is
-    not +0, so while the smallest witness of every value the recursion produced is at least
-    `kFlushBelow`, no flush would have struck and the run without it gave the same values, bit for
-    bit. Anything else (-0 or a negative value too, which the recursions here never produce) asks
-    for the run to be redone with the flush. */
-inline pairLanes::Pair flushWitness (pairLanes::Pair v) noexcept
+/** The smallest value that, decayed `steps` times by `decay` (0 < decay < 1) with a rounding at
+    each step, surely stays at or above `kFlushBelow`: a relative margin of 1e-6 covers the
+    roundings of the steps and of this bound itself many times over. */
+inline double clearOfFlushOver (double decay, int steps) noexcept
 {
-    using namespace pairLanes;
-    const auto infinityBits = reinterpret_cast<PairMask> (both (std::numeric_limits<double>::infinity()));
-    return reinterpret_cast<Pair> (reinterpret_cast<PairMask> (v) | ((v == both (0.0)) & infinityBits));
+    return kFlushBelow / std::pow (decay, steps) * (1.0 + 1e-6);
 }
 
 /** std::max (a, b) and std::min (a, b) of one pair of doubles, without a branch on them:
     compilers often leave such a choice a branch, which noise turns into a guess. */
-inline double larger (double a, double b) noexcept { return pairLanes::larger (pairLanes::both (a), pairLanes::both (b))[0]; }
-inline double smaller (double a, double b) noexcept { return pairLanes::smaller (pairLanes::both (a), pairLanes::both (b))[0]; }
+inline double larger (double a, double b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64 (_mm_max_sd (_mm_set_sd (b), _mm_set_sd (a))); // as pairLanes::larger
+#else
+    return pairLanes::larger (pairLanes::both (a), pairLanes::both (b))[0];
+#endif
+}
+inline double smaller (double a, double b) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_cvtsd_f64 (_mm_min_sd (_mm_set_sd (b), _mm_set_sd (a))); // as pairLanes::smaller
+#else
+    return pairLanes::smaller (pairLanes::both (a), pairLanes::both (b))[0];
+#endif
+}
 
 /** A per-sample linear glide towards a target over a fixed number of samples.
 
