@@ -9,11 +9,9 @@
 // Everything here has internal linkage, so that the copy built for AVX2 can never be picked by
 // the linker for a caller on another CPU. Only plain arithmetic, no library templates.
 
-#include "BiquadCoeffs.h"
 #include "BlockMath.h"
 #include "ColourStageDcBlock.h"
 #include "ColourStageFormulas.h"
-#include "ColourStageSaturation.h"
 #include "OversamplerKernel.h"
 #include "VectorLanes.h"
 
@@ -394,153 +392,6 @@ namespace // internal linkage per translation unit is the point
                 w.out = last[c][samples];
                 done[c] = true;
             }
-        }
-
-        /** tanh's argument for the tone bell's output `b`, and the shaped value for tanh's value
-            `t`: together shaper (b drive) / drive * level, with shaper (x) = (tanh (x + bias) - offset) / slope. */
-        template <typename T>
-        T shaperArgument (T b, double drive, double bias) noexcept { return b * drive + bias; }
-
-        template <typename T>
-        T shaped (T t, const SaturationBlock& s, const ToneDesign& d) noexcept
-        {
-            return (t - s.offset) / s.slope / d.drive * d.level;
-        }
-
-        /** The saturation over a block (see SaturationBlock), skewed by one sample: each step runs
-            the sections before the shaper for sample j and those after it for sample j - 1 side by
-            side, then tanh for sample j. Each lane computes what the per-sample formulas do. */
-        template <int W>
-        void saturate (SaturationBlock& s) noexcept
-        {
-            using L = Lanes<W>;
-            using V = typename L::Vector;
-            constexpr int lanes = SaturationBlock::kLanes;
-            constexpr size_t H = lanes / W; // vectors per four lanes
-            constexpr int phases = OversamplerKernel::kMaxFactor;
-
-            V z[4][H];
-            for (int k = 0; k < 4; ++k)
-                for (size_t h = 0; h < H; ++h)
-                    z[k][h] = L::load (s.states[k] + static_cast<int> (h) * W);
-
-            // Each section's coefficients by lane: b0, b1, b2, a1, a2.
-            alignas (32) double first[5][lanes] {}, second[5][lanes] {};
-            const auto set = [] (double (*c)[lanes], int lane, const BiquadCoeffs& q)
-            {
-                for (int l = lane; l < lane + 2; ++l)
-                {
-                    c[0][l] = q.b0;
-                    c[1][l] = q.b1;
-                    c[2][l] = q.b2;
-                    c[3][l] = q.a1;
-                    c[4][l] = q.a2;
-                }
-            };
-            set (first, 0, *s.emphasisShelf);
-            set (second, 2, *s.inverseShelf);
-            V a[5][H] {}, b[5][H] {};
-
-            // Channel 1's phases, then channel 2's, `factor` apart.
-            alignas (32) double arguments[2 * phases] {}, tanhs[2 * phases] {}, shapedValues[2 * phases] {};
-            alignas (32) double kept[4][lanes] {}; // the states that the first and the last step keep
-            int designBefore = -1, designAfter = -1;
-            for (int j = 0; j <= s.count; ++j)
-            {
-                const auto before = j < s.count && s.mix[j] > 0.0;
-                const auto after = j > 0 && s.mix[j - 1] > 0.0;
-                const auto mix = j > 0 ? s.mix[j - 1] : 0.0;
-                const int db = s.design[j < s.count ? j : s.count - 1];
-                const int da = s.design[j > 0 ? j - 1 : 0];
-                if (db != designBefore || da != designAfter)
-                {
-                    designBefore = db;
-                    designAfter = da;
-                    set (first, 2, s.designs[da].inverseBell);
-                    set (second, 0, s.designs[db].bell);
-                    for (int k = 0; k < 5; ++k)
-                        for (size_t h = 0; h < H; ++h)
-                        {
-                            a[k][h] = L::load (first[k] + static_cast<int> (h) * W);
-                            b[k][h] = L::load (second[k] + static_cast<int> (h) * W);
-                        }
-                }
-                const auto& dBefore = s.designs[db];
-
-                if (j == 0 || j == s.count)
-                    for (int k = 0; k < 4; ++k)
-                        for (size_t h = 0; h < H; ++h)
-                            L::store (kept[k] + static_cast<int> (h) * W, z[k][h]);
-
-                for (int p = 0; p < s.factor; ++p)
-                {
-                    const double in[lanes] = { j < s.count ? s.signal[0][p * s.phaseStride + j] : 0.0,
-                                               j < s.count ? s.signal[1][p * s.phaseStride + j] : 0.0,
-                                               shapedValues[p], shapedValues[s.factor + p] };
-                    alignas (32) double out[lanes];
-                    for (size_t h = 0; h < H; ++h)
-                    {
-                        const auto y = filterStep (a[0][h], a[1][h], a[2][h], a[3][h], a[4][h], z[0][h], z[1][h], L::gather (in, h));
-                        L::store (out + static_cast<int> (h) * W, filterStep (b[0][h], b[1][h], b[2][h], b[3][h], b[4][h], z[2][h], z[3][h], y));
-                    }
-
-                    arguments[p] = shaperArgument (out[0], dBefore.drive, s.bias);
-                    arguments[s.factor + p] = shaperArgument (out[1], dBefore.drive, s.bias);
-                    if (after)
-                        for (int c = 0; c < 2; ++c)
-                        {
-                            auto& v = s.signal[c][p * s.phaseStride + j - 1];
-                            v = v + (out[2 + c] - v) * mix;
-                        }
-                }
-
-                // A sample without saturation leaves its side's states at zero; the first step has
-                // no sample after the shaper yet, the last none before it, and those lanes stay.
-                const auto firstStep = j == 0, lastStep = j == s.count;
-                if (! before || ! after)
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        alignas (32) double lane[lanes];
-                        for (size_t h = 0; h < H; ++h)
-                            L::store (lane + static_cast<int> (h) * W, z[k][h]);
-                        for (int l = 0; l < lanes; ++l)
-                        {
-                            const auto isBefore = l < 2;
-                            if (isBefore ? lastStep : firstStep)
-                                lane[l] = kept[k][l];
-                            else if (! (isBefore ? before : after))
-                                lane[l] = 0.0;
-                        }
-                        for (size_t h = 0; h < H; ++h)
-                            z[k][h] = L::load (lane + static_cast<int> (h) * W);
-                    }
-
-                bool silent[lanes];
-                for (size_t h = 0; h < H; ++h)
-                {
-                    const auto zero = (z[0][h] == 0.0) & (z[1][h] == 0.0) & (z[2][h] == 0.0) & (z[3][h] == 0.0);
-                    for (size_t l = 0; l < W; ++l)
-                        silent[h * W + l] = zero[l] != 0;
-                }
-                for (int c = 0; c < 2; ++c)
-                {
-                    if (j > 0)
-                        s.silent[c][j - 1] = s.silent[c][j - 1] && silent[2 + c];
-                    if (j < s.count)
-                        s.silent[c][j] = silent[c];
-                }
-
-                if (before)
-                {
-                    s.math->tanh (arguments, tanhs, 2 * s.factor);
-                    for (int i = 0; i < 2 * s.factor; i += W)
-                        L::store (shapedValues + i, shaped (L::load (tanhs + i), s, dBefore));
-                }
-            }
-
-            for (int k = 0; k < 4; ++k)
-                for (size_t h = 0; h < H; ++h)
-                    L::store (s.states[k] + static_cast<int> (h) * W, z[k][h]);
         }
     } // namespace colourKernels
 } // namespace

@@ -2,6 +2,7 @@
 // CPU has them. Each multiply-add is fused explicitly; the compiler contracts nothing else.
 
 #include "ColourKernels.h"
+#include "ColourKernelsSaturation.h"
 
 namespace cvn::colourAvx2
 {

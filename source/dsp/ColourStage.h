@@ -3,6 +3,7 @@
 #include "BiquadCoeffs.h"
 #include "BlockMath.h"
 #include "ColourKernels.h"
+#include "ColourStageSaturation.h"
 #include "LinearRamp.h"
 #include "OversamplerKernel.h"
 

@@ -5,6 +5,7 @@
 // those of the per-sample formulas.
 
 #include "ColourStage.h"
+#include "ColourKernelsSaturation.h"
 
 #include <cmath>
 #include <cstring>
@@ -244,17 +245,15 @@ void ColourStage::saturateBlock (int n, int count) noexcept
 
     // Both channels' states side by side; a mono block leaves channel 2 alone.
     using Section = double (ColourChannel::*)[2];
-    const Section sections[4] = { &ColourChannel::shelf, &ColourChannel::bell, &ColourChannel::inverseBell, &ColourChannel::inverseShelf };
-    for (size_t lane = 0; lane < 4; ++lane)
-    {
-        const auto c = lane % 2;
-        for (size_t k = 0; k < 4; ++k)
+    const Section sections[2][2] = { { &ColourChannel::shelf, &ColourChannel::bell }, { &ColourChannel::inverseBell, &ColourChannel::inverseShelf } };
+    for (size_t pair = 0; pair < 2; ++pair)
+        for (size_t lane = 0; lane < 4; ++lane)
         {
-            // Lanes 0 and 1: the shelf, then the bell; lanes 2 and 3: the inverse bell, then the inverse shelf.
-            const auto section = sections[(lane < 2 ? 0 : 2) + k / 2];
-            s.states[k][lane] = c == 0 || stereo ? (channels[c].*section)[k % 2] : 0.0;
+            const auto c = lane % 2;
+            const auto section = sections[pair][lane / 2];
+            for (size_t k = 0; k < 2; ++k)
+                s.states[pair][k][lane] = c == 0 || stereo ? (channels[c].*section)[k] : 0.0;
         }
-    }
 
 #if defined(CVN_HAVE_AVX2_PATH)
     if (math.vectorised)
@@ -263,17 +262,16 @@ void ColourStage::saturateBlock (int n, int count) noexcept
 #endif
         colourKernels::saturate<2> (s);
 
-    for (size_t lane = 0; lane < 4; ++lane)
-    {
-        const auto c = lane % 2;
-        if (c == 1 && ! stereo)
-            continue;
-        for (size_t k = 0; k < 4; ++k)
+    for (size_t pair = 0; pair < 2; ++pair)
+        for (size_t lane = 0; lane < 4; ++lane)
         {
-            const auto section = sections[(lane < 2 ? 0 : 2) + k / 2];
-            (channels[c].*section)[k % 2] = s.states[k][lane];
+            const auto c = lane % 2;
+            if (c == 1 && ! stereo)
+                continue;
+            const auto section = sections[pair][lane / 2];
+            for (size_t k = 0; k < 2; ++k)
+                (channels[c].*section)[k] = s.states[pair][k][lane];
         }
-    }
 }
 
 void ColourStage::blockDcAndPush (int n, int count) noexcept

@@ -20,8 +20,9 @@ struct ToneDesign
 /** The saturation's work over one block, for its kernel: the filters before the shaper, the
     shaper and the filters after it, sample by sample, on the coloured signal in place.
 
-    The four filter lanes are both channels before the shaper, then both after it; each lane's
-    states are its first section's z1 and z2, then its second section's. */
+    The four sections run as two pairs, each pair in four lanes: its first section for both
+    channels, then its second section for both. Pair 0 is before the shaper (the emphasis shelf,
+    then the tone bell), pair 1 after it (the inverse bell, then the inverse shelf). */
 struct SaturationBlock
 {
     static constexpr int kLanes = 4;
@@ -40,7 +41,7 @@ struct SaturationBlock
     int phaseStride = 0;
     bool* silent[2] {};    // per channel and sample: every state of the channel is zero afterwards
 
-    alignas (32) double states[4][kLanes] {};
+    alignas (32) double states[2][2][kLanes] {}; // by pair, then z1 and z2, then lane
 };
 
 } // namespace cvn

@@ -223,4 +223,25 @@ TEST (BlockPasses, VectorTanhStaysWithinAFewUlpOfTheLibrary)
     std::printf ("[          ] tanh: worst %.2f epsilon relative (%s)\n", worst, math.vectorised ? "vector path" : "baseline path, no AVX2");
 }
 
+TEST (BlockPasses, VectorTanhPassesNaNOnAndTakesInfinitiesToOne)
+{
+    constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<double>::infinity();
+    // Every position of a vector, and the padded tail.
+    const std::vector<double> x { nan, 0.3, -nan, inf, -inf, nan, -0.3, 25.0, nan, inf };
+    BlockMath math;
+    std::vector<double> y (x.size());
+    math.tanh (x.data(), y.data(), static_cast<int> (x.size()));
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const auto expected = std::tanh (x[i]);
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (y[i])) << "tanh (" << x[i] << ") = " << y[i];
+        else if (std::isinf (x[i]))
+            EXPECT_EQ (y[i], expected) << "tanh (" << x[i] << ")";
+        else
+            EXPECT_LE (std::abs (y[i] - expected), 4.0 * std::numeric_limits<double>::epsilon() * std::abs (expected)) << "tanh (" << x[i] << ")";
+    }
+}
+
 } // namespace cvn
