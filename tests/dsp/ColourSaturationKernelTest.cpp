@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +51,7 @@ namespace
         const char* name;
         int factor;
         double (*mix) (int block, int j);   // the saturation amount of each sample
-        int (*design) (int block, int j);   // each sample's tone design, 0 to 2
+        int (*design) (int block, int j);   // each sample's tone design, 0 to 3
         double (*signal) (int block, int j, int p, int c);
     };
 
@@ -63,8 +64,10 @@ namespace
 
     double always (int, int) { return 1.0; }
     int oneDesign (int, int) { return 0; }
-    int designEverySample (int block, int j) { return (block * 7 + j * 5) % 3; }
-    int lowDesign (int, int) { return 1; }
+    int designEverySample (int block, int j) { return (block * 7 + j * 5) % 4; }
+    int highDesign (int, int) { return 1; }
+    int boostBelowTheRange (int, int) { return 2; }
+    int cutBelowTheRange (int, int) { return 3; }
     double offEveryThirdSample (int block, int j) { return (block + j) % 3 == 0 ? 0.0 : 0.25 + 0.25 * ((block + j) % 4); }
     double offInRuns (int block, int j) { return ((block * 64 + j) / 11) % 2 == 0 ? 0.7 : 0.0; }
     double offAtTheEdges (int, int j) { return j == 0 || j == 63 || j == 31 ? 0.0 : 0.5; }
@@ -86,8 +89,14 @@ namespace
         { "bursts and silence", 4, always, oneDesign,
           [] (int block, int j, int p, int c) { return block < 3 ? noise (block, j, p, c) : 0.0; } },
         // Tails that reach the flush, each section at its own step.
-        { "quiet tails", 4, always, lowDesign,
+        { "quiet tails", 4, always, boostBelowTheRange,
           [] (int block, int j, int p, int c) { return block == 0 && j < 3 ? 1e-21 * noise (block, j, p, c) : 0.0; } },
+        { "quiet tails after a cut", 4, always, cutBelowTheRange,
+          [] (int block, int j, int p, int c) { return block == 0 && j < 3 ? 1e-21 * noise (block, j, p, c) : 0.0; } },
+        // The shaper's values turn exact zeros early; the sections after it, quicker than the
+        // shelf before it here, reach the flush on their own.
+        { "quiet tails after the shaper", 4, always, highDesign,
+          [] (int block, int j, int p, int c) { return block == 0 && j < 3 ? 1e-15 * noise (block, j, p, c) : 0.0; } },
         { "quiet tails, factor 2", 2, offInRuns, oneDesign,
           [] (int block, int j, int p, int c) { return block % 8 == 0 && j == 0 ? 1e-22 * noise (block, j, p, c) : 0.0; } },
     };
@@ -95,25 +104,30 @@ namespace
     /** Block lengths from one sample to a whole pass. */
     constexpr int kCounts[] { 1, 2, 5, 17, 63, kBlockLength };
 
-    /** Three tone designs; the second far below the tone's range, so that its bell rings on
-        after the shelf before it has come to rest. */
+    /** Four tone designs; the last two far below the tone's range, so that a tail rings on in
+        one section after the others have come to rest: the bell before the shaper (a boost), or
+        the inverse bell after it (the inverse of a cut). */
     std::vector<ToneDesign> designsFor (double rate)
     {
+        struct Tone
+        {
+            double hz, gainDb, driveDb;
+        };
         std::vector<ToneDesign> designs;
-        for (const auto& [tone, driveDb] : { std::pair { 1000.0, 12.0 }, std::pair { 20.0, 24.0 }, std::pair { 9000.0, 0.0 } })
+        for (const auto& tone : { Tone { 1000.0, 9.0, 12.0 }, Tone { 9000.0, 9.0, 0.0 }, Tone { 20.0, 9.0, 24.0 }, Tone { 20.0, -9.0, 6.0 } })
         {
             ToneDesign d;
-            d.bell = matchedBell (tone, 9.0, 0.5, rate);
+            d.bell = matchedBell (tone.hz, tone.gainDb, 0.5, rate);
             const auto& b = d.bell;
             d.inverseBell = { 1.0 / b.b0, b.a1 / b.b0, b.a2 / b.b0, b.b1 / b.b0, b.b2 / b.b0 };
-            d.drive = gainFromDb (driveDb);
-            d.level = 1.0 / (1.0 + driveDb / 10.0);
+            d.drive = gainFromDb (tone.driveDb);
+            d.level = 1.0 / (1.0 + tone.driveDb / 10.0);
             designs.push_back (d);
         }
         return designs;
     }
 
-    /** Runs `blocks` blocks of `count` samples through the kernel (vector path or baseline) and the
+    /** Runs blocks of `count` samples through the kernel (vector path or baseline) and the
         reference; compares every value, the silent flags and the states left after each block. */
     void check (const Case& c, int count, bool vectorised)
     {
@@ -153,8 +167,10 @@ namespace
 
         ReferenceChannel reference[2];
         test::Agreement agreement;
-        constexpr int kBlocks = 24;
-        for (int block = 0; block < kBlocks; ++block)
+        // Long enough for the quiet tails to reach the flush in blocks of any length, each
+        // section in a block of its own where the blocks are short.
+        const auto blocks = std::max (24, 2000 / count);
+        for (int block = 0; block < blocks; ++block)
         {
             work.count = count;
             for (int j = 0; j < count; ++j)
