@@ -27,14 +27,18 @@ namespace // internal linkage per translation unit is the point
     {
         using namespace vectorLanes;
 
-        /** The most designs one block takes: every band at every redesign point. */
-        constexpr int kMaxDesigns = BellBankLanes::kMaxDesigns;
-        typedef double DesignLanes __attribute__ ((vector_size (kMaxDesigns * sizeof (double))));
-
         template <int W>
         using Vec = typename LaneTypes<W>::Vector;
         template <int W>
         using Mask = typename LaneTypes<W>::Mask;
+
+        /** Bands designed side by side: one register's worth, so that the design's many values
+            stay in registers. */
+#if defined(__AVX__)
+        using DesignLanes = Vec<4>;
+#else
+        using DesignLanes = Vec<2>;
+#endif
 
         template <int W>
         Vec<W> load (const double* p) noexcept
@@ -95,6 +99,7 @@ namespace
 #else
                 using Part = __m128d;
     #endif
+                static_assert (sizeof (V) % sizeof (Part) == 0, "whole registers of lanes");
                 constexpr size_t kParts = sizeof (V) / sizeof (Part);
                 Part parts[kParts];
                 __builtin_memcpy (parts, &v, sizeof (V));
@@ -133,25 +138,28 @@ namespace
             }
         };
 
-        /** Designs `count` bands (at most kMaxDesigns) from plain frequency, gain and Q, each exactly as
-            `matchedBell` designs it, into `*out[i]`: all of them side by side, so that their long
-            chains of divisions and roots overlap. */
+        /** Designs `count` bands from plain frequency, gain and Q, each exactly as `matchedBell`
+            designs it, into `*out[i]`: a register of them side by side at a time, the registers one
+            after another, so that one's long chain of divisions and roots overlaps the next's. */
         inline void design (const double* frequency, const double* gain, const double* q, int count, double sampleRate,
                             BiquadCoeffs* const* out) noexcept
         {
-            if (count <= 0)
-                return;
-            DesignLanes f, g, qs;
-            for (int i = 0; i < kMaxDesigns; ++i)
+            constexpr int W = static_cast<int> (sizeof (DesignLanes) / sizeof (double));
+            for (int first = 0; first < count; first += W)
             {
-                const auto k = i < count ? i : 0;
-                f[i] = frequency[k];
-                g[i] = gain[k];
-                qs[i] = q[k];
+                const auto lanes = count - first < W ? count - first : W;
+                DesignLanes f, g, qs;
+                for (int i = 0; i < W; ++i)
+                {
+                    const auto k = first + (i < lanes ? i : 0);
+                    f[i] = frequency[k];
+                    g[i] = gain[k];
+                    qs[i] = q[k];
+                }
+                const auto d = matchedBellDesign<BellVectorMath<DesignLanes>> (f, g, qs, sampleRate, lanes);
+                for (int i = 0; i < lanes; ++i)
+                    *out[first + i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
             }
-            const auto d = matchedBellDesign<BellVectorMath<DesignLanes>> (f, g, qs, sampleRate, count);
-            for (int i = 0; i < count; ++i)
-                *out[i] = { d.b0[i], d.b1[i], d.b2[i], d.a1[i], d.a2[i] };
         }
 
         /** The lanes of one coefficient, or of the state, as vectors. */

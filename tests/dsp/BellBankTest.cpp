@@ -92,6 +92,21 @@ namespace
                   return std::array<EqBand, 4> { EqBand { 20.0, flip ? -18.0 : 18.0, 10.0 }, EqBand { flip ? 25.0 : 40.0, 18.0, 10.0 },
                                                  EqBand { 20000.0, flip ? 18.0 : -18.0, 0.3 }, EqBand { 60.0, flip ? 0.0 : -12.0, 7.0 } };
               } },
+            { "one band changing at a time, each in its own values", [] (std::mt19937&, size_t change)
+              {
+                  // Band b takes new settings on every fourth change, so the glides overlap and
+                  // a redesign point finds one, two, three or four bands moving: band 0 moves its
+                  // frequency only, band 1 its gain (through 0 dB), band 2 its Q, band 3 all three.
+                  std::array<EqBand, 4> s;
+                  for (size_t b = 0; b < 4; ++b)
+                  {
+                      const auto n = static_cast<double> ((change + 4 - b) / 4 % 5);
+                      s[b] = { b == 1 || b == 2 ? 300.0 * static_cast<double> (b + 1) : 40.0 * std::pow (3.1, n),
+                               b == 0 || b == 2 ? 6.0 - 1.5 * static_cast<double> (b) : 9.0 - 4.5 * n,
+                               b == 0 || b == 1 ? 1.2 : 0.4 + 1.7 * n };
+                  }
+                  return s;
+              } },
             { "steady, some bands at rest", [] (std::mt19937&, size_t)
               {
                   return std::array<EqBand, 4> { EqBand { 120.0, 6.0, 0.7 }, EqBand { 800.0, 0.0, 1.5 }, EqBand { 4000.0, 3.0, 2.0 },
@@ -200,13 +215,15 @@ TEST (BellBank, DesignsBitForBitAsTheOneBandDesignOnEveryPath)
             BellBank bank;
             bank.setVectorised (vectorised);
             bank.prepare (fs, rampLength (fs, 30.0));
+            std::array<EqBand, 4> settings {};
             for (size_t i = 0; i < frequencies.size(); ++i)
                 for (size_t j = 0; j < gains.size(); ++j)
                 {
-                    std::array<EqBand, 4> settings;
+                    // Some bands keep their settings, so that one, two, three or four are designed together.
                     for (size_t b = 0; b < 4; ++b)
-                        settings[b] = { frequencies[(i + 7 * b) % frequencies.size()], gains[(j + 13 * b) % gains.size()],
-                                        qs[(i + j + 3 * b) % qs.size()] };
+                        if ((i + j + b) % 3 != 0)
+                            settings[b] = { frequencies[(i + 7 * b) % frequencies.size()], gains[(j + 13 * b) % gains.size()],
+                                            qs[(i + j + 3 * b) % qs.size()] };
                     bank.setTargets (settings, true);
                     bank.redesign();
                     for (int b = 0; b < 4; ++b)
