@@ -139,11 +139,42 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
     else
         BlockMath::levelsDb (scratch.data(), scratch.data(), count);
 
-    for (size_t i = 0; i < samples; ++i)
+    if (! steadyCurve || slopeRamp.isGliding())
     {
-        gains[i] = gainStep (scratch[i]);
-        reductions[i] = currentReduction;
+        for (size_t i = 0; i < samples; ++i)
+        {
+            gains[i] = gainStep (scratch[i]);
+            reductions[i] = currentReduction;
+        }
+        return BlockMath::gainsFromDb (gains, gains, count);
     }
+
+    // The curve holds still, so a target needs no earlier sample: two at a time, without a
+    // branch on the level. Then the envelopes alone, their states and coefficients in registers.
+    using namespace pairLanes;
+    const auto threshold = thresholdRamp.value(), slope = slopeRamp.value(), knee = kneeRamp.value();
+    size_t i = 0;
+    for (; i + 2 <= samples; i += 2)
+    {
+        const auto targets = targetOf (Pair { scratch[i], scratch[i + 1] }, both (threshold), both (slope), both (knee));
+        scratch[i] = targets[0];
+        scratch[i + 1] = targets[1];
+    }
+    if (i < samples)
+        scratch[i] = targetOf (scratch[i], threshold, slope, knee);
+
+    makeupRamp.next (gains, samples);
+    const auto follow = recovery();
+    auto fast = fastReductionDb, slow = slowReductionDb, current = currentReduction;
+    for (i = 0; i < samples; ++i)
+    {
+        follow (scratch[i], fast, slow, current);
+        gains[i] = current + gains[i];
+        reductions[i] = current;
+    }
+    fastReductionDb = fast;
+    slowReductionDb = slow;
+    currentReduction = current;
     return BlockMath::gainsFromDb (gains, gains, count);
 }
 

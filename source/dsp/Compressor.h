@@ -137,30 +137,49 @@ private:
         const auto threshold = thresholdRamp.next();
         const auto slope = slopeRamp.next();
         const auto knee = kneeRamp.next();
-
-        const auto over = level - threshold;
-        double target = 0.0;
-
-        if (knee > 0.0 && over > -knee / 2.0 && over < knee / 2.0)
-        {
-            const auto intoKnee = over + knee / 2.0;
-            target = -slope * (intoKnee * intoKnee) / (2.0 * knee);
-        }
-        else if (over > 0.0)
-        {
-            target = -slope * over;
-        }
-
-        // Reductions are negative, so "at or below the target" means shrinking.
-        fastReductionDb = flushTiny (target + (fastReductionDb - target) * (fastReductionDb <= target ? releaseCoeff : attackCoeff));
-        slowReductionDb = flushTiny (fastReductionDb + (slowReductionDb - fastReductionDb)
-                                                           * (slowReductionDb <= fastReductionDb ? slowReleaseCoeff : slowAttackCoeff));
-
-        // Half the slow envelope holds down the recovery after sustained compression.
-        currentReduction = std::min (0.5 * slowReductionDb, fastReductionDb);
-
+        recovery() (targetOf (level, threshold, slope, knee), fastReductionDb, slowReductionDb, currentReduction);
         return currentReduction + makeupRamp.next();
     }
+
+    static bool allOf (bool a, bool b, bool c) noexcept { return a && b && c; }
+    static pairLanes::PairMask allOf (pairLanes::PairMask a, pairLanes::PairMask b, pairLanes::PairMask c) noexcept { return a & b & c; }
+
+    /** `condition ? a : b`, for one value or for lanes side by side. */
+    static double choose (bool condition, double a, double b) noexcept { return condition ? a : b; }
+    static pairLanes::Pair choose (pairLanes::PairMask condition, pairLanes::Pair a, pairLanes::Pair b) noexcept
+    {
+        return pairLanes::select (condition, a, b);
+    }
+
+    /** The soft-knee curve: the target reduction in dB (zero or negative) for a level. Every
+        candidate is computed and the right one chosen, so that a block's levels can take it
+        side by side. */
+    template <typename Value>
+    static Value targetOf (Value level, Value threshold, Value slope, Value knee) noexcept
+    {
+        const auto over = level - threshold;
+        const auto intoKnee = over + knee / 2.0;
+        const Value kneeTarget = -slope * (intoKnee * intoKnee) / (2.0 * knee);
+        const Value aboveTarget = -slope * over;
+        return choose (allOf (knee > 0.0, over > -knee / 2.0, over < knee / 2.0), kneeTarget, choose (over > 0.0, aboveTarget, Value {}));
+    }
+
+    /** The two recovery envelopes moved towards a target, and the reduction they give. */
+    struct Recovery
+    {
+        double attack, release, slowAttack, slowRelease;
+
+        void operator() (double target, double& fast, double& slow, double& current) const noexcept
+        {
+            // Reductions are negative, so "at or below the target" means shrinking.
+            fast = flushTiny (target + (fast - target) * atMost (fast, target, release, attack));
+            slow = flushTiny (fast + (slow - fast) * atMost (slow, fast, slowRelease, slowAttack));
+
+            // Half the slow envelope holds down the recovery after sustained compression.
+            current = smaller (0.5 * slow, fast);
+        }
+    };
+    Recovery recovery() const noexcept { return { attackCoeff, releaseCoeff, slowAttackCoeff, slowReleaseCoeff }; }
 
     static bool startsClear (double state, double clear) noexcept { return state >= clear || (state == 0.0 && ! std::signbit (state)); }
 

@@ -66,6 +66,18 @@ inline double smaller (double a, double b) noexcept
 #endif
 }
 
+/** `x <= y ? a : b` for doubles, as a mask rather than a branch: a choice that follows the signal
+    would be a guess. */
+inline double atMost (double x, double y, double a, double b) noexcept
+{
+#if defined(__SSE2__)
+    const auto mask = _mm_cmple_sd (_mm_set_sd (x), _mm_set_sd (y));
+    return _mm_cvtsd_f64 (_mm_or_pd (_mm_and_pd (mask, _mm_set_sd (a)), _mm_andnot_pd (mask, _mm_set_sd (b))));
+#else
+    return x <= y ? a : b;
+#endif
+}
+
 /** A per-sample linear glide towards a target over a fixed number of samples.
 
     Setting the target it already has never restarts a glide in progress, so hosts
