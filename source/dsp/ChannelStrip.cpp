@@ -247,7 +247,9 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
         applyGain (b, samples);
 
     // Rounding to float keeps the order of values, so the largest rounded is the largest, rounded.
-    reductionDepth = std::max (reductionDepth, static_cast<float> (depthsOf (b.reduction.data(), samples)));
+    // A compressor at rest handed out zeros, which are their own depths.
+    if (! compressor.restedThroughLastBlock())
+        reductionDepth = std::max (reductionDepth, static_cast<float> (depthsOf (b.reduction.data(), samples)));
 
     eq.process (b.x[0].data(), b.x[1].data(), count, n);
 

@@ -34,6 +34,7 @@ void Compressor::reset() noexcept
     fastReductionDb = 0.0;
     slowReductionDb = 0.0;
     currentReduction = 0.0;
+    rested = false;
     initialised = false;
 }
 
@@ -108,6 +109,7 @@ bool Compressor::processAdvanced (const Detectors& after, double* gains, double*
 bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* gains, double* reductions, int count) noexcept
 {
     const auto samples = static_cast<size_t> (count);
+    rested = false;
 
     // Every target is zero, whatever the level, at 1:1 (the slope resting at zero) and below the
     // knee, however far below: a level of minus infinity stands for such a block.
@@ -123,6 +125,7 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
         // reduction; the gain is the makeup alone.
         fastReductionDb = slowReductionDb = 0.0;
         currentReduction = std::min (0.5 * slowReductionDb, fastReductionDb);
+        rested = true;
         // One value for the whole block, converted once, as BlockMath::gainsFromDb converts it.
         const auto db = currentReduction + makeupRamp.value();
         std::fill_n (gains, samples, gainFromDb (db));

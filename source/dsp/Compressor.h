@@ -50,6 +50,10 @@ public:
     bool levelUnused() const noexcept { return ! slopeRamp.isGliding() && slopeRamp.value() == 0.0; }
 
 
+    /** True when the last block's envelopes rested at zero throughout, so that every reduction
+        it handed out was exactly zero. */
+    bool restedThroughLastBlock() const noexcept { return rested; }
+
     /** Gain reduction applied by the last call, in dB (zero or negative). */
     double reduction() const noexcept { return currentReduction; }
 
@@ -207,6 +211,7 @@ private:
     double fastReductionDb = 0.0;
     double slowReductionDb = 0.0;
     double currentReduction = 0.0;
+    bool rested = false;
     bool initialised = false;
 };
 
