@@ -223,24 +223,17 @@ namespace // internal linkage per translation unit is the point
                 }
             line[2 * (values + 1)] = line[2 * (values + 1) + 1] = 0.0;
 
-            const auto stepBefore = [&] (int i)
+            const auto stepPipeline = [&] (auto& pipeline, uint8_t* rests, int i)
             {
                 const auto x = loadPair (line + 2 * (i + 1));
                 // The second section has no value before the first, the first none after the last.
-                const auto out = i == 0 ? before.template stepKeeping<2> (x)
-                                 : i == values ? before.template stepKeeping<0> (x) : before.step (x);
+                const auto out = i == 0 ? pipeline.template stepKeeping<2> (x)
+                                 : i == values ? pipeline.template stepKeeping<0> (x) : pipeline.step (x);
                 storePair (line + 2 * i, out);
-                restBefore[i] = static_cast<uint8_t> (before.resting);
+                rests[i] = static_cast<uint8_t> (pipeline.resting);
             };
-
-            const auto stepAfter = [&] (int i)
-            {
-                const auto x = loadPair (line + 2 * (i + 1));
-                const auto out = i == 0 ? after.template stepKeeping<2> (x)
-                                 : i == values ? after.template stepKeeping<0> (x) : after.step (x);
-                storePair (line + 2 * i, out);
-                restAfter[i] = static_cast<uint8_t> (after.resting);
-            };
+            const auto stepBefore = [&] (int i) { stepPipeline (before, restBefore, i); };
+            const auto stepAfter = [&] (int i) { stepPipeline (after, restAfter, i); };
 
             // The shaper over samples [from, to): arguments, tanh over the whole line, shaped values.
             const auto shape = [&] (int from, int to)

@@ -49,35 +49,58 @@ namespace
         test::Agreement audio, meters, needles;
     };
 
+    /** A baseline strip and a vector strip fed the same host blocks of a signal, silent past
+        `length`; `a` and `b` hold their outputs, channel after channel. */
+    struct StripPair
+    {
+        StripPair (double fs, int channelCount, int blockLength)
+            : hostBlock (static_cast<size_t> (blockLength)), channels (channelCount), a (2 * hostBlock), b (2 * hostBlock)
+        {
+            baseline.setVectorised (false);
+            baseline.prepare (fs);
+            vector.prepare (fs);
+        }
+
+        void process (const test::TestSignal& signal, size_t start, size_t length, const Parameters& p)
+        {
+            for (size_t i = 0; i < hostBlock; ++i)
+                for (int c = 0; c < 2; ++c)
+                    a[static_cast<size_t> (c) * hostBlock + i] = start + i < length ? signal.sample (start + i, c) : 0.0;
+            b = a;
+            double* pa[2] = { a.data(), a.data() + hostBlock };
+            double* pb[2] = { b.data(), b.data() + hostBlock };
+            const auto blockLength = static_cast<int> (hostBlock);
+            baseline.process (pa, channels, blockLength, p);
+            vector.process (pb, channels, blockLength, p);
+        }
+
+        ChannelStrip baseline, vector;
+        size_t hostBlock;
+        int channels;
+        std::vector<double> a, b;
+    };
+
     /** Renders `signal` through a baseline strip and a vector strip in host blocks of `blockLength`
         and compares every output sample and, after every block, every published meter. */
     void compareFrame (const test::TestSignal& signal, double fs, int channels, int blockLength, Worst& worst)
     {
-        ChannelStrip baseline, vector;
-        baseline.setVectorised (false);
-        baseline.prepare (fs);
-        vector.prepare (fs);
+        StripPair pair (fs, channels, blockLength);
+        auto& baseline = pair.baseline;
+        auto& vector = pair.vector;
+        const auto& a = pair.a;
+        const auto& b = pair.b;
 
         const size_t length = 3000, silence = 1000;
-        const auto hostBlock = static_cast<size_t> (blockLength);
+        const auto hostBlock = pair.hostBlock;
         const auto turn = std::max<size_t> (1, 500 / hostBlock);
-        std::vector<double> a (2 * hostBlock), b (2 * hostBlock), expected, actual;
+        std::vector<double> expected, actual;
         double needleScale[2] = { 0.0, 0.0 };
         const std::string where = std::string (signal.name) + " at " + std::to_string (fs) + " Hz, " + std::to_string (channels)
                                   + " channel(s), blocks of " + std::to_string (blockLength);
 
         for (size_t start = 0, block = 0; start < length + silence; start += hostBlock, ++block)
         {
-            for (size_t i = 0; i < hostBlock; ++i)
-                for (int c = 0; c < 2; ++c)
-                    a[static_cast<size_t> (c) * hostBlock + i] = start + i < length ? signal.sample (start + i, c) : 0.0;
-            b = a;
-
-            double* pa[2] = { a.data(), a.data() + hostBlock };
-            double* pb[2] = { b.data(), b.data() + hostBlock };
-            const auto p = frameSettings (block, turn);
-            baseline.process (pa, channels, blockLength, p);
-            vector.process (pb, channels, blockLength, p);
+            pair.process (signal, start, length, frameSettings (block, turn));
             expected.insert (expected.end(), a.begin(), a.begin() + channels * blockLength);
             actual.insert (actual.end(), b.begin(), b.begin() + channels * blockLength);
 
@@ -163,26 +186,15 @@ TEST (FramePaths, TheInputRecursionsAgreeWithTheBaselineBitForBitThroughTheirFlu
             for (const auto& signal : signals)
                 for (const auto blockLength : { 3, 64, 512 })
                 {
-                    ChannelStrip baseline, vector;
-                    baseline.setVectorised (false);
-                    baseline.prepare (fs);
-                    vector.prepare (fs);
-
-                    const auto hostBlock = static_cast<size_t> (blockLength);
+                    StripPair pair (fs, channels, blockLength);
+                    const auto& baseline = pair.baseline;
+                    const auto& vector = pair.vector;
+                    const auto hostBlock = pair.hostBlock;
                     const size_t length = 4000, total = length + static_cast<size_t> (2.5 * fs);
-                    std::vector<double> a (2 * hostBlock), b (2 * hostBlock);
                     for (size_t start = 0, block = 0; start < total; start += hostBlock, ++block)
                     {
-                        for (size_t i = 0; i < hostBlock; ++i)
-                            for (int c = 0; c < 2; ++c)
-                                a[static_cast<size_t> (c) * hostBlock + i] = start + i < length ? signal.sample (start + i, c) : 0.0;
-                        b = a;
-                        double* pa[2] = { a.data(), a.data() + hostBlock };
-                        double* pb[2] = { b.data(), b.data() + hostBlock };
                         // Neutral dynamics (the detectors run in the input pass) and dynamics at work.
-                        const auto p = frameSettings (block, std::max<size_t> (1, 700 / hostBlock) * 2);
-                        baseline.process (pa, channels, blockLength, p);
-                        vector.process (pb, channels, blockLength, p);
+                        pair.process (signal, start, length, frameSettings (block, std::max<size_t> (1, 700 / hostBlock) * 2));
 
                         const auto expected = baseline.compressorDetectors(), actual = vector.compressorDetectors();
                         const auto where = [&]
