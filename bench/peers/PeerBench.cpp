@@ -250,7 +250,23 @@ namespace
         double stripSeconds = 0.0, peerSeconds = 0.0;
         volatile float sink = 0.0f;
 
-        for (size_t block = 0; block < blocks; ++block)
+        // Reading the thread's CPU clock is a system call costing about a microsecond, a fifth of a
+        // neutral block: an unpaired row is timed as one interval (its input copies included).
+        if (chain.peers.empty())
+        {
+            const auto start = threadSeconds();
+            for (size_t block = 0; block < blocks; ++block)
+            {
+                const auto offset = static_cast<std::ptrdiff_t> (source.offset (block));
+                std::copy_n (source.pink.left.begin() + offset, kBlockSize, left.begin());
+                std::copy_n (source.pink.right.begin() + offset, kBlockSize, right.begin());
+                strip.process (channels, 2, kBlockSize, row.strip (block));
+                sink = sink + static_cast<float> (left[0]);
+            }
+            stripSeconds = threadSeconds() - start;
+        }
+
+        for (size_t block = 0; block < (chain.peers.empty() ? 0 : blocks); ++block)
         {
             const auto offset = static_cast<std::ptrdiff_t> (source.offset (block));
             std::copy_n (source.pink.left.begin() + offset, kBlockSize, left.begin());
@@ -262,8 +278,6 @@ namespace
             stripSeconds += threadSeconds() - start;
             sink = sink + static_cast<float> (left[0]);
 
-            if (chain.peers.empty())
-                continue;
             if (row.automate)
                 row.automate (chain, block);
             const float* in[2] = { source.left.data() + offset, source.right.data() + offset };
