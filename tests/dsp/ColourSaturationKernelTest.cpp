@@ -17,6 +17,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <utility>
 #include <vector>
 
 namespace cvn
@@ -53,6 +54,9 @@ namespace
         double (*mix) (int block, int j);   // the saturation amount of each sample
         int (*design) (int block, int j);   // each sample's tone design, 0 to 3
         double (*signal) (int block, int j, int p, int c);
+        // The emphasis shelf a cut at four times its corners, so that the inverse shelf after the
+        // shaper, rather than the shelf before it, is the section that rings longest.
+        bool cutShelf = false;
     };
 
     double noise (int block, int j, int p, int c)
@@ -99,6 +103,13 @@ namespace
           [] (int block, int j, int p, int c) { return block == 0 && j < 3 ? 1e-15 * noise (block, j, p, c) : 0.0; } },
         { "quiet tails, factor 2", 2, offInRuns, oneDesign,
           [] (int block, int j, int p, int c) { return block % 8 == 0 && j == 0 ? 1e-22 * noise (block, j, p, c) : 0.0; } },
+        // Tails in which the inverse shelf comes to rest last, at a step of its own in each.
+        { "the inverse shelf last", 4, always, highDesign,
+          [] (int block, int j, int p, int c) { return block == 0 && j < 3 ? 1e-15 * noise (block, j, p, c) : 0.0; }, true },
+        { "the inverse shelf last, softer", 4, always, oneDesign,
+          [] (int block, int j, int p, int c) { return block == 0 && j < 2 ? 3e-16 * noise (block, j, p, c) : 0.0; }, true },
+        { "the inverse shelf last, factor 2", 2, always, highDesign,
+          [] (int block, int j, int p, int c) { return block == 0 && j < 3 ? 2e-15 * noise (block, j, p, c) : 0.0; }, true },
     };
 
     /** Block lengths from one sample to a whole pass. */
@@ -132,8 +143,11 @@ namespace
     void check (const Case& c, int count, bool vectorised)
     {
         const auto rate = 48000.0 * c.factor;
-        const auto t1 = std::tan (141.3716694115407 / rate);
-        const auto t2 = std::tan (447.0564719608245 / rate);
+        const auto corners = c.cutShelf ? 4.0 : 1.0;
+        auto t1 = std::tan (corners * 141.3716694115407 / rate);
+        auto t2 = std::tan (corners * 447.0564719608245 / rate);
+        if (c.cutShelf)
+            std::swap (t1, t2);
         const BiquadCoeffs shelf { (t2 + 1.0) / (1.0 + t1), (t2 - 1.0) / (1.0 + t1), 0.0, (t1 - 1.0) / (1.0 + t1), 0.0 };
         const BiquadCoeffs inverseShelf { 1.0 / shelf.b0, shelf.a1 / shelf.b0, 0.0, shelf.b1 / shelf.b0, 0.0 };
         const auto designs = designsFor (rate);
@@ -216,11 +230,24 @@ namespace
 #endif
                 colourKernels::saturate<2> (work);
 
+            // Where a tail after the shaper rings longest, the vector path's tanh, rounding its own
+            // way, moves the step at which the flush strikes: there its flags follow its own states.
+            const auto flagsOwnTail = math.vectorised && c.cutShelf;
             for (int ch = 0; ch < 2; ++ch)
             {
+                auto statesZero = true;
+                for (int pair = 0; pair < 2; ++pair)
+                    for (int k = 0; k < 2; ++k)
+                        for (int section = 0; section < 2; ++section)
+                            statesZero = statesZero && work.states[pair][k][2 * section + ch] == 0.0;
+                ASSERT_EQ (silent[ch][count - 1], statesZero) << c.name << ", " << count << " samples, block " << block;
+
                 for (int j = 0; j < count; ++j)
                 {
-                    ASSERT_EQ (silent[ch][j], expectedSilent[ch][j]) << c.name << ", " << count << " samples, block " << block << ", sample " << j;
+                    if (! flagsOwnTail)
+                    {
+                        ASSERT_EQ (silent[ch][j], expectedSilent[ch][j]) << c.name << ", " << count << " samples, block " << block << ", sample " << j;
+                    }
                     for (int p = 0; p < c.factor; ++p)
                     {
                         const auto at = static_cast<size_t> (ch * OversamplerKernel::kMaxFactor * kStride + p * kStride + j);
