@@ -9,7 +9,7 @@ void Gate::prepare (double newSampleRate) noexcept
     envelopeDecay = onePole (sampleRate, 10.0);
     clearOfFlush = clearOfFlushOver (envelopeDecay, kBlockLength);
     // Deliberately no lower bound, unlike the glides.
-    holdLength = static_cast<int32_t> (std::lround (sampleRate * 30.0 * 0.001));
+    timing.holdLength = static_cast<int32_t> (std::lround (sampleRate * 30.0 * 0.001));
     thresholdRamp.setLength (rampLength (sampleRate, 20.0));
     rangeRamp.setLength (rampLength (sampleRate, 20.0));
     reset();
@@ -18,9 +18,7 @@ void Gate::prepare (double newSampleRate) noexcept
 void Gate::reset() noexcept
 {
     envelope = 0.0;
-    gainDb = 0.0;
-    open = true;
-    holdCounter = 0;
+    motion = {};
     initialised = false;
 }
 
@@ -38,8 +36,8 @@ void Gate::setParameters (double thresholdDb, double rangeDb, double attackMs, d
         rangeRamp.setTarget (rangeDb);
     }
 
-    attackCoeff = onePole (sampleRate, std::max (0.01, attackMs));
-    releaseCoeff = onePole (sampleRate, std::max (0.01, releaseMs));
+    timing.attackCoeff = onePole (sampleRate, std::max (0.01, attackMs));
+    timing.releaseCoeff = onePole (sampleRate, std::max (0.01, releaseMs));
 }
 
 bool Gate::process (const double* detector, double* gains, int count) noexcept
@@ -50,7 +48,7 @@ bool Gate::process (const double* detector, double* gains, int count) noexcept
     return processEnvelopes (scratch.data(), gains, count);
 }
 
-bool Gate::processEnvelopes (const double* envelopes, double* gains, int count) noexcept
+bool Gate::processEnvelopes (const double* __restrict envelopes, double* __restrict gains, int count) noexcept
 {
     if (count <= 0)
         return true;
@@ -85,18 +83,18 @@ bool Gate::processEnvelopes (const double* envelopes, double* gains, int count) 
         auto decided = true;
         if (lowest >= bounds.open.surelyAtOrAbove)
         {
-            decide (true, false);
+            motion.decide (true, false, timing);
         }
         else if (highest < bounds.close.surelyBelow)
         {
-            if (holdCounter >= count)
+            if (motion.holdCounter >= count)
             {
-                holdCounter -= count;
+                motion.holdCounter -= count;
             }
             else
             {
-                holdCounter = 0;
-                open = false;
+                motion.holdCounter = 0;
+                motion.open = false;
             }
         }
         else
@@ -107,12 +105,16 @@ bool Gate::processEnvelopes (const double* envelopes, double* gains, int count) 
 
         if (decided)
         {
-            gainDb = open ? 0.0 : -rangeRamp.value();
+            motion.gainDb = motion.open ? 0.0 : -rangeRamp.value();
             std::fill_n (gains, count, 1.0);
             return true;
         }
     }
 
+    // Each sample's place against the threshold first: the rare conversion to dB is a call, and
+    // the pass of the hold and the smoothing must make none so that their state stays in registers.
+    constexpr uint8_t kAtOrAbove = 1, kBelow = 2;
+    uint8_t places[kBlockLength];
     for (int i = 0; i < count; ++i)
     {
         const auto envelopeNow = envelopes[i];
@@ -126,19 +128,26 @@ bool Gate::processEnvelopes (const double* envelopes, double* gains, int count) 
             atOrAbove = level >= threshold;
             below = level < threshold - kHysteresisDb;
         }
-
-        if (unity)
-            decide (atOrAbove, below);
-        else
-            gains[i] = gainStep (atOrAbove, below);
+        places[i] = static_cast<uint8_t> ((atOrAbove ? kAtOrAbove : 0) | (below ? kBelow : 0));
     }
 
+    auto moving = motion;
+    const auto steps = timing;
     if (unity)
     {
-        gainDb = open ? 0.0 : -rangeRamp.value();
+        for (int i = 0; i < count; ++i)
+            moving.decide ((places[i] & kAtOrAbove) != 0, (places[i] & kBelow) != 0, steps);
+        motion = moving;
+        motion.gainDb = motion.open ? 0.0 : -rangeRamp.value();
         std::fill_n (gains, count, 1.0);
         return true;
     }
+
+    auto range = rangeRamp;
+    for (int i = 0; i < count; ++i)
+        gains[i] = moving.gainStep ((places[i] & kAtOrAbove) != 0, (places[i] & kBelow) != 0, range.next(), steps);
+    motion = moving;
+    rangeRamp = range;
     return BlockMath::gainsFromDb (gains, gains, count);
 }
 

@@ -67,12 +67,12 @@ public:
     bool processEnvelopes (const double* envelopes, double* gains, int count) noexcept;
 
     /** True when every gain of the next block is exactly 1, whatever its input. */
-    bool passesUnity() const noexcept { return ! rangeRamp.isGliding() && rangeRamp.value() == 0.0 && gainDb == 0.0; }
+    bool passesUnity() const noexcept { return ! rangeRamp.isGliding() && rangeRamp.value() == 0.0 && motion.gainDb == 0.0; }
 
-    bool isOpen() const noexcept { return open; }
+    bool isOpen() const noexcept { return motion.open; }
 
     /** The smoothed gain of the last call, in dB (zero or negative). */
-    double gain() const noexcept { return gainDb; }
+    double gain() const noexcept { return motion.gainDb; }
 
 private:
     /** Instant rise, 10 ms fall: a single peak is enough to open. */
@@ -93,37 +93,58 @@ private:
         or below the hysteresis band under it. */
     double gainStep (bool atOrAbove, bool belowHysteresis) noexcept
     {
-        const auto range = rangeRamp.next();
-        decide (atOrAbove, belowHysteresis);
-
-        const auto target = open ? 0.0 : -range;
-        const auto coeff = target <= gainDb ? releaseCoeff : attackCoeff;
-        gainDb = target + (gainDb - target) * coeff;
-
-        // Lands exactly on the target so a fully open gate is an exact unity path.
-        if (std::abs (gainDb - target) < 1e-6)
-            gainDb = target;
-
-        return gainDb;
+        return motion.gainStep (atOrAbove, belowHysteresis, rangeRamp.next(), timing);
     }
 
-    /** The open/closed decision and the hold. */
-    void decide (bool atOrAbove, bool belowHysteresis) noexcept
+    /** How the gate moves: its hold and its gain's attack and release. */
+    struct Timing
     {
-        if (atOrAbove)
+        int32_t holdLength = 0;
+        double attackCoeff = 0.0;
+        double releaseCoeff = 0.0;
+    };
+
+    /** The open/closed decision, the hold and the smoothed gain in dB: a value that a block pass
+        copies, so that it stays in registers through the pass. */
+    struct Motion
+    {
+        double gainDb = 0.0;
+        int32_t holdCounter = 0;
+        bool open = true;
+
+        /** The open/closed decision and the hold. */
+        void decide (bool atOrAbove, bool belowHysteresis, const Timing& timing) noexcept
         {
-            open = true;
-            holdCounter = holdLength;
+            if (atOrAbove)
+            {
+                open = true;
+                holdCounter = timing.holdLength;
+            }
+            else if (belowHysteresis)
+            {
+                // Only samples below the hysteresis band count down the hold.
+                if (holdCounter > 0)
+                    --holdCounter;
+                else
+                    open = false;
+            }
         }
-        else if (belowHysteresis)
+
+        double gainStep (bool atOrAbove, bool belowHysteresis, double range, const Timing& timing) noexcept
         {
-            // Only samples below the hysteresis band count down the hold.
-            if (holdCounter > 0)
-                --holdCounter;
-            else
-                open = false;
+            decide (atOrAbove, belowHysteresis, timing);
+
+            const auto target = open ? 0.0 : -range;
+            const auto coeff = target <= gainDb ? timing.releaseCoeff : timing.attackCoeff;
+            gainDb = target + (gainDb - target) * coeff;
+
+            // Lands exactly on the target so a fully open gate is an exact unity path.
+            if (std::abs (gainDb - target) < 1e-6)
+                gainDb = target;
+
+            return gainDb;
         }
-    }
+    };
 
     static constexpr double kHysteresisDb = 4.0;
 
@@ -143,13 +164,9 @@ private:
     LinearRamp thresholdRamp;
     double sampleRate = 48000.0;
     double envelope = 0.0;
-    double gainDb = 0.0;
     double envelopeDecay = 0.0;
-    double attackCoeff = 0.0;
-    double releaseCoeff = 0.0;
-    int32_t holdCounter = 0;
-    int32_t holdLength = 0;
-    bool open = true;
+    Timing timing;
+    Motion motion;
     bool initialised = false;
 };
 

@@ -57,7 +57,9 @@ TEST (BlockPasses, GateAgreesWithItsPerSampleFormulas)
     {
         double threshold, range, attack, release;
     };
-    const Settings settings[] { { -30.0, 40.0, 1.0, 150.0 }, { -60.0, 60.0, 0.1, 10.0 }, { 0.0, 20.0, 100.0, 2000.0 }, { -40.0, 0.0, 1.0, 150.0 } };
+    // The second setting moves the range alone, so that it glides under a steady threshold.
+    const Settings settings[] { { -30.0, 40.0, 1.0, 150.0 },  { -30.0, 10.0, 1.0, 150.0 }, { -60.0, 60.0, 0.1, 10.0 },
+                                { 0.0, 20.0, 100.0, 2000.0 }, { -40.0, 0.0, 1.0, 150.0 } };
 
     auto signals = test::hardSignals();
     signals.push_back ({ "hovering at the thresholds", [] (size_t i, int) { return hoveringAround (-30.0, 0.0, i); } });
