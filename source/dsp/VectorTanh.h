@@ -14,50 +14,53 @@ namespace // internal linkage per translation unit is the point
 {
     namespace vectorTanh
     {
-        /** tanh to a few ulp: e / (e + 2) with e = expm1 (2|x|), the sign restored afterwards.
+        /** |tanh (x)| to a few ulp: e / (e + 2) with e = expm1 (2|x|).
 
-            expm1 (y) = 2^n expm1 (r) + 2^n - 1 with y = n ln2 + r, |r| <= ln2 / 2, and expm1 (r)
-            from its Taylor series to the 13th power (truncation below 1e-17), which keeps small
-            arguments exact to rounding. Beyond 20, tanh is 1 in double precision. Within 3 ulp
-            of the library's tanh everywhere. */
+            With |x| = n ln2 / 2 + h, |h| <= ln2 / 4: expm1 (2|x|) = 2^n expm1 (2h) + 2^n - 1, and
+            expm1 (2h) = 2h + h^2 q (h), q of degree 10 fitted to (expm1 (2h) - 2h) / h^2 over the
+            interval (a Chebyshev fit: below 1e-18 of expm1 (2h) there, well under the rounding).
+            The reduction's rounding of ln2 / 2 is added back to the linear term, beside the
+            polynomial rather than before it, and the factor 2 is in the coefficients: the chain
+            that the other lanes' work has to hide stays short. Small arguments stay exact to
+            rounding (n = 0, h = |x|); beyond 20, tanh is 1 in double precision; a NaN goes through. */
+        inline __m256d magnitude4 (__m256d x) noexcept
+        {
+            const auto c = [] (double v) { return _mm256_set1_pd (v); };
+            // min returns its second operand where either is NaN.
+            const auto a = _mm256_min_pd (c (20.0), _mm256_andnot_pd (c (-0.0), x));
+
+            // Adding 1.5 * 2^52 + 1023 rounds to an integer held in the low mantissa bits, with the
+            // exponent's bias already added: shifted into the exponent field it is 2^n.
+            const auto shifter = c (6755399441055744.0 + 1023.0);
+            const auto k = _mm256_fmadd_pd (a, c (2.8853900817779268), shifter); // 2 / ln2
+            const auto n = _mm256_sub_pd (k, shifter);
+            const auto h = _mm256_fnmadd_pd (n, c (0.34657359027997264), a); // ln2 / 2, rounded
+            const auto linear = _mm256_fnmadd_pd (n, c (2.3190468138462996e-17), _mm256_add_pd (h, h)); // and what rounding left
+
+            // Estrin's scheme: the terms of Horner's rule with a third of its dependency chain.
+            const auto h2 = _mm256_mul_pd (h, h);
+            const auto h4 = _mm256_mul_pd (h2, h2);
+            const auto h8 = _mm256_mul_pd (h4, h4);
+            const auto q01 = _mm256_fmadd_pd (h, c (1.3333333333333337), c (2.0));
+            const auto q23 = _mm256_fmadd_pd (h, c (0.26666666666643635), c (0.6666666666666667));
+            const auto q45 = _mm256_fmadd_pd (h, c (0.025396825439770402), c (0.08888888888885599));
+            const auto q67 = _mm256_fmadd_pd (h, c (0.0014109314764905688), c (0.006349206355340222));
+            const auto q89 = _mm256_fmadd_pd (h, c (5.1415484425668085e-05), c (0.00028218648210544945));
+            const auto q0to3 = _mm256_fmadd_pd (h2, q23, q01);
+            const auto q4to7 = _mm256_fmadd_pd (h2, q67, q45);
+            const auto q8to10 = _mm256_fmadd_pd (h2, c (8.566655782128384e-06), q89);
+            const auto q = _mm256_fmadd_pd (h8, q8to10, _mm256_fmadd_pd (h4, q4to7, q0to3));
+            const auto em1 = _mm256_fmadd_pd (h2, q, linear);
+
+            const auto scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (k), 52)); // n in 0..58
+            const auto e = _mm256_fmadd_pd (scale, em1, _mm256_sub_pd (scale, c (1.0)));
+            return _mm256_div_pd (e, _mm256_add_pd (e, c (2.0)));
+        }
+
+        /** tanh to a few ulp (the library's within 4 epsilon), its sign restored from x's. */
         inline __m256d tanh4 (__m256d x) noexcept
         {
-            // min returns its second operand where either is NaN: a NaN goes through as the library's does.
-            const auto sign = _mm256_set1_pd (-0.0);
-            const auto a = _mm256_min_pd (_mm256_set1_pd (20.0), _mm256_andnot_pd (sign, x));
-            const auto y = _mm256_add_pd (a, a);
-
-            // Adding 1.5 * 2^52 rounds to an integer held in the low mantissa bits.
-            const auto shifter = _mm256_set1_pd (6755399441055744.0);
-            const auto k = _mm256_fmadd_pd (y, _mm256_set1_pd (1.4426950408889634), shifter);
-            const auto n = _mm256_sub_pd (k, shifter);
-            auto r = _mm256_fnmadd_pd (n, _mm256_set1_pd (0.6931471805599453), y);
-            r = _mm256_fnmadd_pd (n, _mm256_set1_pd (2.3190468138462996e-17), r);
-
-            // Estrin's scheme: the same terms as Horner's rule with a third of its dependency chain.
-            const auto c = [] (double v) { return _mm256_set1_pd (v); };
-            const auto r2 = _mm256_mul_pd (r, r);
-            const auto r4 = _mm256_mul_pd (r2, r2);
-            const auto r8 = _mm256_mul_pd (r4, r4);
-            const auto p23 = _mm256_fmadd_pd (r, c (1.0 / 6.0), c (0.5));
-            const auto p45 = _mm256_fmadd_pd (r, c (1.0 / 120.0), c (1.0 / 24.0));
-            const auto p67 = _mm256_fmadd_pd (r, c (1.0 / 5040.0), c (1.0 / 720.0));
-            const auto p89 = _mm256_fmadd_pd (r, c (1.0 / 362880.0), c (1.0 / 40320.0));
-            const auto p1011 = _mm256_fmadd_pd (r, c (1.0 / 39916800.0), c (1.0 / 3628800.0));
-            const auto p1213 = _mm256_fmadd_pd (r, c (1.0 / 6227020800.0), c (1.0 / 479001600.0));
-            const auto p2to5 = _mm256_fmadd_pd (r2, p45, p23);
-            const auto p6to9 = _mm256_fmadd_pd (r2, p89, p67);
-            const auto p10to13 = _mm256_fmadd_pd (r2, p1213, p1011);
-            const auto p = _mm256_fmadd_pd (r8, p10to13, _mm256_fmadd_pd (r4, p6to9, p2to5));
-            const auto em1 = _mm256_fmadd_pd (r2, p, r);
-
-            // 2^n, n in 0..58, built in the exponent field.
-            const auto bits = _mm256_slli_epi64 (_mm256_add_epi64 (_mm256_castpd_si256 (k), _mm256_set1_epi64x (1023)), 52);
-            const auto scale = _mm256_castsi256_pd (bits);
-            const auto e = _mm256_fmadd_pd (scale, em1, _mm256_sub_pd (scale, _mm256_set1_pd (1.0)));
-
-            const auto t = _mm256_div_pd (e, _mm256_add_pd (e, _mm256_set1_pd (2.0)));
-            return _mm256_or_pd (t, _mm256_and_pd (x, sign));
+            return _mm256_or_pd (magnitude4 (x), _mm256_and_pd (x, _mm256_set1_pd (-0.0)));
         }
 
         /** y = tanh (x) over `count` values; the last partial group of four is padded with zeros. */

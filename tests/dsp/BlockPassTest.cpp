@@ -225,6 +225,58 @@ TEST (BlockPasses, VectorTanhStaysWithinAFewUlpOfTheLibrary)
     std::printf ("[          ] tanh: worst %.2f epsilon relative (%s)\n", worst, math.vectorised ? "vector path" : "baseline path, no AVX2");
 }
 
+TEST (BlockPasses, VectorTanhStaysWithinThreeUlpOfTheTrueValue)
+{
+    // Densely over the range, and closely around where the range reduction changes its step
+    // (|x| = (m + 1/2) ln2 / 2), where a polynomial is at the end of its interval, and around
+    // 0.5, 1 and 20; tiny and subnormal values; both signs.
+    std::vector<double> x;
+    for (double v = 0.0; v <= 25.0; v += 1e-5)
+        x.push_back (v);
+    std::vector<double> centres { 0.5, 1.0, 20.0 };
+    for (int m = 0; m < 60; ++m)
+        centres.push_back ((m + 0.5) * 0.34657359027997264);
+    for (const auto c : centres)
+    {
+        auto below = c, above = c;
+        for (int k = 0; k < 512; ++k)
+        {
+            x.push_back (below = std::nextafter (below, 0.0));
+            x.push_back (above = std::nextafter (above, 30.0));
+        }
+    }
+    for (int e = -1074; e < -10; ++e)
+        for (int m = 0; m < 64; ++m)
+            x.push_back (std::ldexp (1.0 + m / 64.0, e));
+    const auto count = x.size();
+    for (size_t i = 0; i < count; ++i)
+        x.push_back (-x[i]);
+
+    BlockMath math;
+    std::vector<double> y (x.size());
+    math.tanh (x.data(), y.data(), static_cast<int> (x.size()));
+
+    double worst = 0.0;
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        // The extended type's tanh as the true value: its error is far below a double's ulp.
+        const auto truth = std::tanh (static_cast<long double> (x[i]));
+        const auto rounded = std::abs (static_cast<double> (truth));
+        ASSERT_EQ (std::signbit (y[i]), std::signbit (x[i])) << "tanh (" << x[i] << ")";
+        if (rounded == 0.0)
+        {
+            ASSERT_EQ (y[i], 0.0) << "tanh (" << x[i] << ")";
+            continue;
+        }
+        const auto ulp = rounded == 1.0 ? std::numeric_limits<double>::epsilon() / 2 : std::nextafter (rounded, 2.0) - rounded;
+        const auto ulps = static_cast<double> (std::abs (static_cast<long double> (y[i]) - truth) / ulp);
+        worst = std::max (worst, ulps);
+        ASSERT_LE (ulps, 3.0) << "tanh (" << x[i] << ") = " << y[i];
+    }
+    std::printf ("[          ] tanh: worst %.3f ulp of the true value over %zu arguments (%s)\n", worst, x.size(),
+                 math.vectorised ? "vector path" : "baseline path, no AVX2");
+}
+
 TEST (BlockPasses, VectorTanhPassesNaNOnAndTakesInfinitiesToOne)
 {
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
