@@ -2,9 +2,10 @@
 
 // The colour stage's two long FIR sums over a block, written once and compiled twice: for the
 // baseline instruction set (two lanes) and for AVX2 with FMA (four lanes). Each lane is one host
-// sample and adds its terms in the order the per-sample formulas do. The baseline multiplies and
+// sample. The baseline adds its terms in the order the per-sample formulas do and multiplies and
 // adds separately, so its lanes are bit for bit the per-sample results; the AVX2 build fuses each
-// multiply-add, half the arithmetic, and its lanes agree with them to rounding.
+// multiply-add, half the arithmetic, and adds the terms in groups that share their loads, and its
+// lanes agree with them to rounding.
 //
 // Everything here has internal linkage, so that the copy built for AVX2 can never be picked by
 // the linker for a caller on another CPU. Only plain arithmetic, no library templates.
@@ -140,9 +141,53 @@ namespace // internal linkage per translation unit is the point
             at factor 4 (half at 2). The sums change by far less than their rounding. */
         constexpr bool kSkipSincZeros = true;
 
+        /** Taps every interpolator phase but 0 has, and every decimator line but phase 0's. */
+        constexpr int kTapsPerLine = OversamplerKernel::kPhaseLength;
+
+        /** sum[v] += t[k] x[W (v - k)] for v < J and k < K. Loads, not multiply-adds, bound these
+            sums (a vector load that straddles a cache line costs two), and block v at tap m reads
+            what block v + 1 reads at tap m + W: so each vector loaded here serves up to K taps. */
+        template <int W, int J, int K>
+        void sharedLoadSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const typename Lanes<W>::Vector (&t)[static_cast<size_t> (K)],
+                             const double* x) noexcept
+        {
+            using L = Lanes<W>;
+#pragma GCC unroll 16
+            for (int u = 1 - K; u < J; ++u)
+            {
+                const auto xu = L::load (x + u * W);
+#pragma GCC unroll 4
+                for (int k = 0; k < K; ++k)
+                    if (u + k >= 0 && u + k < J)
+                        sum[u + k] = L::mulAdd (sum[u + k], t[k], xu);
+            }
+        }
+
+        /** sum[v] += taps[m stride] line[W v - m] for the kTapsPerLine taps m of one interpolator
+            phase or one decimator line, in groups of K taps W apart that share their loads. The
+            W residues run innermost: groups one after the other then share no loads, which the
+            compiler would otherwise keep in registers the sums need. */
+        template <int W, int J>
+        void lineSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const double* line, const double* taps, int stride) noexcept
+        {
+            using L = Lanes<W>;
+            constexpr int K = 4; // with the J sums and one loaded vector, within the 16 registers
+            static_assert (kTapsPerLine % (K * W) == 0);
+            for (int g = 0; g < kTapsPerLine; g += K * W)
+                for (int c = 0; c < W; ++c)
+                {
+                    typename L::Vector t[static_cast<size_t> (K)];
+                    for (int k = 0; k < K; ++k)
+                        t[k] = L::broadcast (taps[(g + c + k * W) * stride]);
+                    sharedLoadSums<W, J, K> (sum, t, line - g - c);
+                }
+        }
+
         /** Phase p of host sample j: factor * sum over m of taps[p + m factor] * input[kHistory + j - m],
-            m ascending, for every phase and j < count (at the sinc's zeros, see kSkipSincZeros).
-            `input` holds kHistory older samples, then the block. */
+            m ascending, for every phase and j < count. `input` holds kHistory older samples, then
+            the block. Without the sinc's zeros (see kSkipSincZeros) phase 0 is the centre tap's
+            term and every other phase adds its terms in groups (see lineSums), within rounding of
+            that order. */
         template <int W, bool SkipSincZeros>
         void interpolate (const double* taps, int factor, int length, const double* input, int count,
                           double (*phases)[kLineLength]) noexcept
@@ -155,6 +200,8 @@ namespace // internal linkage per translation unit is the point
             }
 
             using L = Lanes<W>;
+            using V = typename L::Vector;
+            constexpr int J = kLanesPerPass / W;
             const auto centre = (length - 1) / 2;
             const auto tap = L::broadcast (taps[centre]);
             const auto scale = L::broadcast (static_cast<double> (factor));
@@ -162,11 +209,16 @@ namespace // internal linkage per translation unit is the point
             for (int j = 0; j < count; j += W)
                 L::store (phases[0] + j, scale * L::mulAdd (L::broadcast (0.0), tap, L::load (x0 + j)));
 
-            int p = 1;
-            for (; p + 1 < factor; p += 2)
-                interpolatePhases<W, 2> (taps, factor, length, input, count, phases, p);
-            if (p < factor)
-                interpolatePhases<W, 1> (taps, factor, length, input, count, phases, p);
+            for (int p = 1; p < factor; ++p)
+                for (int j0 = 0; j0 < count; j0 += J * W)
+                {
+                    V sum[static_cast<size_t> (J)];
+                    for (int v = 0; v < J; ++v)
+                        sum[v] = L::broadcast (0.0);
+                    lineSums<W, J> (sum, input + kHistory + j0, taps + p, factor);
+                    for (int v = 0; v < J; ++v)
+                        L::store (phases[p] + j0 + v * W, scale * sum[v]);
+                }
         }
 
         /** `decimate` for one factor F, so that the phases' lines are fixed pointers. */
@@ -188,34 +240,38 @@ namespace // internal linkage per translation unit is the point
             for (int j0 = 0; j0 < count; j0 += J * W)
             {
                 V sum[J];
-                for (int v = 0; v < J; ++v)
-                    sum[v] = L::broadcast (0.0);
-
-                // Without the sinc's zeros, the centre tap first, then every tap off phase 0.
-                const auto centre = (length - 1) / 2;
                 if (SkipSincZeros)
                 {
+                    // The centre tap first, then each line off phase 0 in groups (see lineSums).
+                    const auto centre = (length - 1) / 2;
                     const auto t = L::broadcast (taps[centre]);
                     const double* line = lines[0] + j0 - centre / F;
                     for (int v = 0; v < J; ++v)
-                        sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
+                        sum[v] = L::mulAdd (L::broadcast (0.0), t, L::load (line + v * W));
+                    for (int r = 1; r < F; ++r)
+                        lineSums<W, J> (sum, lines[r] + j0, taps + r, F);
                 }
+                else
+                {
+                    for (int v = 0; v < J; ++v)
+                        sum[v] = L::broadcast (0.0);
 
-                int m = 0;
-                for (; (m + 1) * F <= length; ++m)
-                    for (int r = SkipSincZeros ? 1 : 0; r < F; ++r)
+                    int m = 0;
+                    for (; (m + 1) * F <= length; ++m)
+                        for (int r = 0; r < F; ++r)
+                        {
+                            const auto t = L::broadcast (taps[m * F + r]);
+                            const double* line = lines[r] + j0 - m;
+                            for (int v = 0; v < J; ++v)
+                                sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
+                        }
+                    for (int r = 0; m * F + r < length; ++r)
                     {
                         const auto t = L::broadcast (taps[m * F + r]);
                         const double* line = lines[r] + j0 - m;
                         for (int v = 0; v < J; ++v)
                             sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
                     }
-                for (int r = 0; ! SkipSincZeros && m * F + r < length; ++r)
-                {
-                    const auto t = L::broadcast (taps[m * F + r]);
-                    const double* line = lines[r] + j0 - m;
-                    for (int v = 0; v < J; ++v)
-                        sum[v] = L::mulAdd (sum[v], t, L::load (line + v * W));
                 }
 
                 for (int v = 0; v < J; ++v)
