@@ -14,33 +14,33 @@ namespace // internal linkage per translation unit is the point
 {
     namespace vectorTanh
     {
-        /** |tanh (x)| to a few ulp: e / (e + 2) with e = expm1 (2|x|).
+        /** expm1 (2|x|) with the sign of x: tanh (x) = s / (|s| + 2) for this value s.
 
             With |x| = n ln2 / 2 + h, |h| <= ln2 / 4: expm1 (2|x|) = 2^n expm1 (2h) + 2^n - 1, and
             expm1 (2h) = 2h + h^2 q (h), q of degree 10 fitted to (expm1 (2h) - 2h) / h^2 over the
             interval (a Chebyshev fit: below 1e-18 of expm1 (2h) there, well under the rounding).
-            The reduction's rounding of ln2 / 2 is added back to the linear term, beside the
-            polynomial rather than before it, and the factor 2 is in the coefficients: the chain
-            that the other lanes' work has to hide stays short. Small arguments stay exact to
-            rounding (n = 0, h = |x|); beyond 20, tanh is 1 in double precision; a NaN goes through. */
-        inline __m256d magnitude4 (__m256d x) noexcept
+            The factor 2 is in the coefficients. The rounding of ln2 / 2 (1.2e-17, n times) is not
+            added back: it moves the results by a tenth of an ulp at most, and adding it costs as
+            much time as any other operation here. Small arguments stay exact to rounding (n = 0,
+            h = |x|); beyond 20, tanh is 1 in double precision; a NaN goes through. */
+        inline __m256d signedExpm1Twice (__m256d x) noexcept
         {
             const auto c = [] (double v) { return _mm256_set1_pd (v); };
+            const auto sign = c (-0.0);
             // min returns its second operand where either is NaN.
-            const auto a = _mm256_min_pd (c (20.0), _mm256_andnot_pd (c (-0.0), x));
+            const auto a = _mm256_min_pd (c (20.0), _mm256_andnot_pd (sign, x));
 
             // Adding 1.5 * 2^52 + 1023 rounds to an integer held in the low mantissa bits, with the
             // exponent's bias already added: shifted into the exponent field it is 2^n.
             const auto shifter = c (6755399441055744.0 + 1023.0);
             const auto k = _mm256_fmadd_pd (a, c (2.8853900817779268), shifter); // 2 / ln2
             const auto n = _mm256_sub_pd (k, shifter);
-            const auto h = _mm256_fnmadd_pd (n, c (0.34657359027997264), a); // ln2 / 2, rounded
-            const auto linear = _mm256_fnmadd_pd (n, c (2.3190468138462996e-17), _mm256_add_pd (h, h)); // and what rounding left
+            const auto h = _mm256_fnmadd_pd (n, c (0.34657359027997264), a); // ln2 / 2
 
-            // Estrin's scheme: the terms of Horner's rule with a third of its dependency chain.
+            // Pairs of terms, then pairs of pairs, then Horner's rule in h^4: as few operations as
+            // Estrin's scheme allows, with one step more in the chain than it takes.
             const auto h2 = _mm256_mul_pd (h, h);
             const auto h4 = _mm256_mul_pd (h2, h2);
-            const auto h8 = _mm256_mul_pd (h4, h4);
             const auto q01 = _mm256_fmadd_pd (h, c (1.3333333333333337), c (2.0));
             const auto q23 = _mm256_fmadd_pd (h, c (0.26666666666643635), c (0.6666666666666667));
             const auto q45 = _mm256_fmadd_pd (h, c (0.025396825439770402), c (0.08888888888885599));
@@ -49,35 +49,43 @@ namespace // internal linkage per translation unit is the point
             const auto q0to3 = _mm256_fmadd_pd (h2, q23, q01);
             const auto q4to7 = _mm256_fmadd_pd (h2, q67, q45);
             const auto q8to10 = _mm256_fmadd_pd (h2, c (8.566655782128384e-06), q89);
-            const auto q = _mm256_fmadd_pd (h8, q8to10, _mm256_fmadd_pd (h4, q4to7, q0to3));
-            const auto em1 = _mm256_fmadd_pd (h2, q, linear);
+            const auto q = _mm256_fmadd_pd (h4, _mm256_fmadd_pd (h4, q8to10, q4to7), q0to3);
+            const auto em1 = _mm256_fmadd_pd (h2, q, _mm256_add_pd (h, h));
 
             const auto scale = _mm256_castsi256_pd (_mm256_slli_epi64 (_mm256_castpd_si256 (k), 52)); // n in 0..58
             const auto e = _mm256_fmadd_pd (scale, em1, _mm256_sub_pd (scale, c (1.0)));
-            return _mm256_div_pd (e, _mm256_add_pd (e, c (2.0)));
+            return _mm256_or_pd (e, _mm256_and_pd (x, sign));
         }
 
-        /** tanh to a few ulp (the library's within 4 epsilon), its sign restored from x's. */
-        inline __m256d tanh4 (__m256d x) noexcept
+        /** tanh from signedExpm1Twice's value s: s / (|s| + 2), within a few ulp of the true value
+            (and of the library's within 4 epsilon), the sign of zero kept. */
+        inline __m256d fromSignedExpm1 (__m256d s) noexcept
         {
-            return _mm256_or_pd (magnitude4 (x), _mm256_and_pd (x, _mm256_set1_pd (-0.0)));
+            const auto e = _mm256_andnot_pd (_mm256_set1_pd (-0.0), s);
+            return _mm256_div_pd (s, _mm256_add_pd (e, _mm256_set1_pd (2.0)));
         }
 
-        /** y = tanh (x) over `count` values; the last partial group of four is padded with zeros. */
+        inline __m256d tanh4 (__m256d x) noexcept { return fromSignedExpm1 (signedExpm1Twice (x)); }
+
+        /** y = tanh (x) over `count` values (y may be x); the last partial group of four is padded
+            with zeros. The divisions in a pass of their own: their latency leaves the long chain
+            of each value, so that the out-of-order window holds more values at once. */
         inline void line (const double* x, double* y, int count) noexcept
         {
-            int i = 0;
-            for (; i + 4 <= count; i += 4)
-                _mm256_storeu_pd (y + i, tanh4 (_mm256_loadu_pd (x + i)));
+            const int whole = count - count % 4;
+            for (int i = 0; i < whole; i += 4)
+                _mm256_storeu_pd (y + i, signedExpm1Twice (_mm256_loadu_pd (x + i)));
+            for (int i = 0; i < whole; i += 4)
+                _mm256_storeu_pd (y + i, fromSignedExpm1 (_mm256_loadu_pd (y + i)));
 
-            if (i < count)
+            if (whole < count)
             {
                 alignas (32) double rest[4] = { 0.0, 0.0, 0.0, 0.0 };
-                for (int k = i; k < count; ++k)
-                    rest[k - i] = x[k];
+                for (int k = whole; k < count; ++k)
+                    rest[k - whole] = x[k];
                 _mm256_store_pd (rest, tanh4 (_mm256_load_pd (rest)));
-                for (int k = i; k < count; ++k)
-                    y[k] = rest[k - i];
+                for (int k = whole; k < count; ++k)
+                    y[k] = rest[k - whole];
             }
         }
     } // namespace vectorTanh

@@ -277,6 +277,29 @@ TEST (BlockPasses, VectorTanhStaysWithinThreeUlpOfTheTrueValue)
                  math.vectorised ? "vector path" : "baseline path, no AVX2");
 }
 
+TEST (BlockPasses, VectorTanhInPlaceGivesTheSameValues)
+{
+    // The stages take tanh of a line into the line itself; every length up to a few vectors, so
+    // that the padded tail comes in every position.
+    std::vector<double> x;
+    for (int i = 0; i < 23; ++i)
+        x.push_back ((i % 2 == 0 ? -1.0 : 1.0) * 0.37 * i);
+    x[3] = -0.0;
+    BlockMath math;
+    for (int count = 0; count <= static_cast<int> (x.size()); ++count)
+    {
+        std::vector<double> apart (x.size(), 9.0), inPlace (x);
+        math.tanh (x.data(), apart.data(), count);
+        math.tanh (inPlace.data(), inPlace.data(), count);
+        for (size_t i = 0; i < x.size(); ++i)
+        {
+            const auto expected = static_cast<int> (i) < count ? apart[i] : x[i];
+            EXPECT_EQ (inPlace[i], expected) << count << " values, value " << i;
+            EXPECT_EQ (std::signbit (inPlace[i]), std::signbit (expected)) << count << " values, value " << i;
+        }
+    }
+}
+
 TEST (BlockPasses, VectorTanhPassesNaNOnAndTakesInfinitiesToOne)
 {
     constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
