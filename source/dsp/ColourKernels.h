@@ -183,6 +183,42 @@ namespace // internal linkage per translation unit is the point
                 }
         }
 
+        /** sum[v] += t[k] (a[W (v - k)] + b[W (v + k)]) for v < J and k < K: two terms that share
+            a tap added first, then one multiply-add. Each vector loaded serves up to K pairs. */
+        template <int W, int J, int K>
+        void pairedSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const typename Lanes<W>::Vector (&t)[static_cast<size_t> (K)],
+                         const double* a, const double* b) noexcept
+        {
+            using L = Lanes<W>;
+#pragma GCC unroll 16
+            for (int v = 0; v < J; ++v)
+#pragma GCC unroll 4
+                for (int k = 0; k < K; ++k)
+                    sum[v] = L::mulAdd (sum[v], t[k], L::load (a + W * (v - k)) + L::load (b + W * (v + k)));
+        }
+
+        /** lineSums over two lines whose taps mirror each other, tap m of one being tap
+            kTapsPerLine - 1 - m of the other (the kernel is symmetric, bit for bit):
+            sum[v] += taps[m stride] (a[W v - m] + b[W v - (kTapsPerLine - 1 - m)]) for the first
+            half of the taps m, half the multiply-adds. The two lines may be one. */
+        template <int W, int J>
+        void mirroredLineSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const double* a, const double* b, const double* taps,
+                               int stride) noexcept
+        {
+            using L = Lanes<W>;
+            constexpr int K = 4;
+            constexpr int half = kTapsPerLine / 2;
+            static_assert (half % (K * W) == 0);
+            for (int g = 0; g < half; g += K * W)
+                for (int c = 0; c < W; ++c)
+                {
+                    typename L::Vector t[static_cast<size_t> (K)];
+                    for (int k = 0; k < K; ++k)
+                        t[k] = L::broadcast (taps[(g + c + k * W) * stride]);
+                    pairedSums<W, J, K> (sum, t, a - g - c, b - (kTapsPerLine - 1) + g + c);
+                }
+        }
+
         /** Phase p of host sample j: factor * sum over m of taps[p + m factor] * input[kHistory + j - m],
             m ascending, for every phase and j < count. `input` holds kHistory older samples, then
             the block. Without the sinc's zeros (see kSkipSincZeros) phase 0 is the centre tap's
@@ -215,7 +251,12 @@ namespace // internal linkage per translation unit is the point
                     V sum[static_cast<size_t> (J)];
                     for (int v = 0; v < J; ++v)
                         sum[v] = L::broadcast (0.0);
-                    lineSums<W, J> (sum, input + kHistory + j0, taps + p, factor);
+                    // The middle phase's taps mirror themselves.
+                    const double* line = input + kHistory + j0;
+                    if (2 * p == factor)
+                        mirroredLineSums<W, J> (sum, line, line, taps + p, factor);
+                    else
+                        lineSums<W, J> (sum, line, taps + p, factor);
                     for (int v = 0; v < J; ++v)
                         L::store (phases[p] + j0 + v * W, scale * sum[v]);
                 }
@@ -242,14 +283,15 @@ namespace // internal linkage per translation unit is the point
                 V sum[J];
                 if (SkipSincZeros)
                 {
-                    // The centre tap first, then each line off phase 0 in groups (see lineSums).
+                    // The centre tap first, then the lines off phase 0, whose taps mirror those of
+                    // line F - r: each pair of terms once.
                     const auto centre = (length - 1) / 2;
                     const auto t = L::broadcast (taps[centre]);
                     const double* line = lines[0] + j0 - centre / F;
                     for (int v = 0; v < J; ++v)
                         sum[v] = L::mulAdd (L::broadcast (0.0), t, L::load (line + v * W));
                     for (int r = 1; r < F; ++r)
-                        lineSums<W, J> (sum, lines[r] + j0, taps + r, F);
+                        mirroredLineSums<W, J> (sum, lines[r] + j0, lines[F - r] + j0, taps + r, F);
                 }
                 else
                 {
