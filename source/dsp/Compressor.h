@@ -125,9 +125,11 @@ private:
     template <typename Pair>
     static double detectorOf (const Pair& peaks, const Pair& meanSquares) noexcept
     {
+        // Both channels' square roots in one instruction.
+        const auto rms = pairLanes::squareRoot (pairLanes::larger (pairLanes::Pair { meanSquares[0], meanSquares[1] }, pairLanes::both (0.0)));
         double detector = 0.0;
         for (size_t c = 0; c < 2; ++c)
-            detector = std::max (detector, 0.5 * peaks[c] + 0.5 * std::sqrt (std::max (meanSquares[c], 0.0)));
+            detector = std::max (detector, 0.5 * peaks[c] + 0.5 * rms[c]);
         return detector;
     }
 

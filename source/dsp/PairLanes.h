@@ -4,6 +4,8 @@
 // one sample after another: the same operations as on each double alone, so the same roundings,
 // and choices made by masks, so that no branch depends on the signal.
 
+#include <cmath>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -52,5 +54,15 @@ inline Pair magnitude (Pair v) noexcept
 }
 
 inline Pair both (double v) noexcept { return Pair { v, v }; }
+
+/** std::sqrt in each lane: correctly rounded either way, so the same values. */
+inline Pair squareRoot (Pair v) noexcept
+{
+#if defined(__SSE2__)
+    return _mm_sqrt_pd (v);
+#else
+    return Pair { std::sqrt (v[0]), std::sqrt (v[1]) };
+#endif
+}
 
 } // namespace cvn::pairLanes
