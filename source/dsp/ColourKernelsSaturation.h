@@ -187,15 +187,26 @@ namespace // internal linkage per translation unit is the point
             }
         };
 
+        /** A divisor held as its reciprocal, for the vector path: dividing by it multiplies, off the
+            divider, within an ulp of the quotient. The baseline path divides by the double itself. */
+        struct Reciprocal
+        {
+            double value;
+        };
+        template <typename T>
+        T over (T x, double divisor) noexcept { return x / divisor; }
+        template <typename T>
+        T over (T x, Reciprocal divisor) noexcept { return x * divisor.value; }
+
         /** tanh's argument for the tone bell's output `b`, and the shaped value for tanh's value
             `t`: together shaper (b drive) / drive * level, with shaper (x) = (tanh (x + bias) - offset) / slope. */
         template <typename T>
         T shaperArgument (T b, double drive, double bias) noexcept { return b * drive + bias; }
 
-        template <typename T>
-        T shaped (T t, const SaturationBlock& s, const ToneDesign& d) noexcept
+        template <typename T, typename Divisor>
+        T shaped (T t, double offset, Divisor slope, Divisor drive, double level) noexcept
         {
-            return (t - s.offset) / s.slope / d.drive * d.level;
+            return over (over (t - offset, slope), drive) * level;
         }
 
         /** The dry value `v` moved towards the saturated `w` by `amount`. */
@@ -366,6 +377,21 @@ namespace // internal linkage per translation unit is the point
                 }
             };
 
+            // The vector path's divisors, the drive's kept while the design holds.
+            [[maybe_unused]] const Reciprocal slope { 1.0 / s.slope };
+            Reciprocal shaperDrive { 1.0 };
+            int shaperDesign = -1;
+            const auto designOf = [&] (int r) -> const ToneDesign&
+            {
+                const int d = s.design[first + r];
+                if (d != shaperDesign)
+                {
+                    shaperDesign = d;
+                    shaperDrive = { 1.0 / s.designs[d].drive };
+                }
+                return s.designs[d];
+            };
+
             // The shaper over samples [from, to): in four lanes argument, tanh and shaped value
             // a vector at a time; on the baseline path in passes around the block maths' tanh.
             const auto shape = [&] (int from, int to)
@@ -376,12 +402,13 @@ namespace // internal linkage per translation unit is the point
                     using V = typename L::Vector;
                     for (int r = from; r < to; ++r)
                     {
-                        const auto& d = s.designs[s.design[first + r]];
+                        const auto& d = designOf (r);
                         double* p = line + 2 * (r * F + 1);
                         for (int k = 0; k < 2 * F; k += W)
                         {
                             const auto x = shaperArgument (L::load (p + k), d.drive, s.bias);
-                            L::store (p + k, shaped (reinterpret_cast<V> (vectorTanh::tanh4 (reinterpret_cast<__m256d> (x))), s, d));
+                            const auto t = reinterpret_cast<V> (vectorTanh::tanh4 (reinterpret_cast<__m256d> (x)));
+                            L::store (p + k, shaped (t, s.offset, slope, shaperDrive, d.level));
                         }
                     }
                     return;
@@ -399,10 +426,10 @@ namespace // internal linkage per translation unit is the point
                 s.math->tanh (p, p, n * (to - from));
                 for (int r = from; r < to; ++r)
                 {
-                    const auto& d = s.designs[s.design[first + r]];
+                    const auto& d = designOf (r);
                     double* q = line + 2 * (r * F + 1);
                     for (int k = 0; k < n; k += W)
-                        L::store (q + k, shaped (L::load (q + k), s, d));
+                        L::store (q + k, shaped (L::load (q + k), s.offset, s.slope, d.drive, d.level));
                 }
             };
 
