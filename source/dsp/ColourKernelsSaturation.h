@@ -113,7 +113,7 @@ namespace // internal linkage per translation unit is the point
                     V n1, n2;
                     y[h] = filterTerms (b0[h], b1[h], b2[h], a1[h], a2[h], z1[h], z2[h], in[h], n1, n2);
                     rest[h] = flushed (n1, n2);
-                    z1[h] = clearedWhere (rest[h], n1);
+                    z1[h] = flushedFirst (n1, n2);
                     z2[h] = clearedWhere (rest[h], n2);
                 }
 
@@ -155,6 +155,23 @@ namespace // internal linkage per translation unit is the point
             }
 
         private:
+            /** The first state after the flush, `n1` cleared where `flushed (n1, n2)`. The chain
+                of the recursion runs through n1 while n2 is known earlier: where n2 is below the
+                threshold, n1 is cleared where it is below it too, and that choice is the last
+                instruction on the chain. */
+            static V flushedFirst (V n1, V n2) noexcept
+            {
+#if defined(__AVX__)
+                if constexpr (W == 4)
+                {
+                    const auto ifSmall = reinterpret_cast<__m256d> (clearedWhere (below (n2, kFlushBelow), n1));
+                    const auto small = reinterpret_cast<__m256d> (below (n1, kFlushBelow));
+                    return reinterpret_cast<V> (_mm256_blendv_pd (reinterpret_cast<__m256d> (n1), ifSmall, small));
+                }
+#endif
+                return clearedWhere (flushed (n1, n2), n1);
+            }
+
             /** v, or zero where `mask` is set: one instruction on the chain from the states back to them. */
             static V clearedWhere (Mask mask, V v) noexcept
             {
