@@ -409,8 +409,9 @@ namespace // internal linkage per translation unit is the point
                 return s.designs[d];
             };
 
-            // The shaper over samples [from, to): in four lanes argument, tanh and shaped value
-            // a vector at a time; on the baseline path in passes around the block maths' tanh.
+            // The shaper over samples [from, to): in four lanes two passes, the argument and tanh's
+            // exponential, then tanh's division and the shaped value, so that the divisions stay
+            // off the exponentials' chains; on the baseline path passes around the block maths' tanh.
             const auto shape = [&] (int from, int to)
             {
 #if defined(__AVX2__) && defined(__FMA__)
@@ -424,7 +425,16 @@ namespace // internal linkage per translation unit is the point
                         for (int k = 0; k < 2 * F; k += W)
                         {
                             const auto x = shaperArgument (L::load (p + k), d.drive, s.bias);
-                            const auto t = reinterpret_cast<V> (vectorTanh::tanh4 (reinterpret_cast<__m256d> (x)));
+                            L::store (p + k, reinterpret_cast<V> (vectorTanh::signedExpm1Twice (reinterpret_cast<__m256d> (x))));
+                        }
+                    }
+                    for (int r = from; r < to; ++r)
+                    {
+                        const auto& d = designOf (r);
+                        double* p = line + 2 * (r * F + 1);
+                        for (int k = 0; k < 2 * F; k += W)
+                        {
+                            const auto t = reinterpret_cast<V> (vectorTanh::fromSignedExpm1 (reinterpret_cast<__m256d> (L::load (p + k))));
                             L::store (p + k, shaped (t, s.offset, slope, shaperDrive, d.level));
                         }
                     }
