@@ -27,6 +27,12 @@ namespace colourAvx2
                            double* v, int count) noexcept;
     void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
+
+namespace avx2
+{
+    // BlockMathAvx2.cpp: y = tanh (x) and z = tanh (factor x), the products rounded as they are here.
+    void tanhs (const double* x, double factor, double* y, double* z, int count) noexcept;
+} // namespace avx2
 #endif
 
 void ColourStage::process (double* const* block, int numChannels, const double* depth, int count) noexcept
@@ -205,16 +211,20 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
 
         if (b.anyHarmonics)
         {
+#if defined(CVN_HAVE_AVX2_PATH)
+            if (math.vectorised)
+            {
+                // Both lines' exponentials in one pass, then their divisions.
+                avx2::tanhs (v[p], colourFormulas::kOddDrive, t[p], b.t3[p], count);
+                colourAvx2::harmonicsColours (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+                continue;
+            }
+#endif
             for (size_t j = 0; j < samples; ++j)
                 b.t3[p][j] = colourFormulas::kOddDrive * v[p][j];
             math.tanh (v[p], t[p], count);
             math.tanh (b.t3[p], b.t3[p], count);
-#if defined(CVN_HAVE_AVX2_PATH)
-            if (math.vectorised)
-                colourAvx2::harmonicsColours (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
-            else
-#endif
-                colourKernels::harmonicsColours<2> (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+            colourKernels::harmonicsColours<2> (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
         }
     }
 }
