@@ -313,8 +313,9 @@ namespace // internal linkage per translation unit is the point
                         pass (at (c, p) + r0, r0, line + 2 * (r0 * F + p + 1) + c);
         }
 
-        /** Host samples the shaper takes at once: enough vectors in flight for tanh's latency to pass. */
-        constexpr int kShaperChunk = 8;
+        /** Oversampled values of each channel the shaper takes at once: enough vectors in flight for
+            tanh's latency to pass, and few enough that the pipelines overlap over most of a run. */
+        constexpr int kShaperValues = 16;
 
         /** A run of `samples` host samples from `first` on, all with saturation, in chunks: each
             turn of the loop takes a chunk through the sections before the shaper and, step by
@@ -326,6 +327,7 @@ namespace // internal linkage per translation unit is the point
         {
             using Sections = StaggeredSections<W>;
             using Rest = typename Sections::Rest;
+            constexpr int kShaperChunk = kShaperValues / F; // host samples
             using L = Lanes<W>;
             // Copies no store through a pointer can alias, so that the states stay in registers.
             auto before = beforeKept;
