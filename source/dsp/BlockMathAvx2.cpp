@@ -13,6 +13,4 @@ namespace cvn::avx2
 
 void tanh (const double* x, double* y, int count) noexcept { vectorTanh::line (x, y, count); }
 
-void tanhs (const double* x, double factor, double* y, double* z, int count) noexcept { vectorTanh::lines (x, factor, y, z, count); }
-
 } // namespace cvn::avx2

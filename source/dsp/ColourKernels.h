@@ -15,6 +15,7 @@
 #include "ColourStageFormulas.h"
 #include "OversamplerKernel.h"
 #include "VectorLanes.h"
+#include "VectorTanh.h"
 
 #include <cmath>
 #include <cstddef>
@@ -334,19 +335,33 @@ namespace // internal linkage per translation unit is the point
                 decimateBy<W, 2, SkipSincZeros> (taps, length, streams, count, out);
         }
 
+        /** One vector of host samples of `compressionColours`. */
+        template <int W>
+        typename Lanes<W>::Vector compressionColourWhereOn (typename Lanes<W>::Vector u, typename Lanes<W>::Vector t,
+                                                             typename Lanes<W>::Vector c) noexcept
+        {
+            return Lanes<W>::select (c > Lanes<W>::broadcast (0.0), colourFormulas::compressionColour (u, t, c), u);
+        }
+
+        /** One vector of host samples of `harmonicsColours`. */
+        template <int W>
+        typename Lanes<W>::Vector harmonicsWhereOn (typename Lanes<W>::Vector v, typename Lanes<W>::Vector t, typename Lanes<W>::Vector t3,
+                                                    const double* harmonics, const double* odd, const double* even, int j) noexcept
+        {
+            using L = Lanes<W>;
+            const auto h = L::load (harmonics + j);
+            const auto coloured = colourFormulas::harmonicsColour (v, t, t3, h, L::load (odd + j), L::load (even + j));
+            return L::select (h > L::broadcast (0.0), coloured, v);
+        }
+
         /** One phase's compression colour over a block: v = compressionColour (u, t, c) where the
             amount c is on, else u; t = tanh (u). Whole vectors: the lines and the amounts are padded. */
         template <int W>
         void compressionColours (const double* u, const double* t, const double* amount, double* v, int count) noexcept
         {
             using L = Lanes<W>;
-            const auto zero = L::broadcast (0.0);
             for (int j = 0; j < count; j += W)
-            {
-                const auto c = L::load (amount + j);
-                const auto clean = L::load (u + j);
-                L::store (v + j, L::select (c > zero, colourFormulas::compressionColour (clean, L::load (t + j), c), clean));
-            }
+                L::store (v + j, compressionColourWhereOn<W> (L::load (u + j), L::load (t + j), L::load (amount + j)));
         }
 
         /** One phase's harmonics over a block, in place, where their amount is on; t = tanh (v),
@@ -356,16 +371,51 @@ namespace // internal linkage per translation unit is the point
                                double* v, int count) noexcept
         {
             using L = Lanes<W>;
-            const auto zero = L::broadcast (0.0);
             for (int j = 0; j < count; j += W)
+                L::store (v + j, harmonicsWhereOn<W> (L::load (v + j), L::load (t + j), L::load (t3 + j), harmonics, odd, even, j));
+        }
+
+#if defined(__AVX2__) && defined(__FMA__)
+        using Wide = Lanes<4>::Vector;
+        inline __m256d wide (Wide x) noexcept { return reinterpret_cast<__m256d> (x); }
+        inline Wide lanes (__m256d x) noexcept { return reinterpret_cast<Wide> (x); }
+
+        /** `compressionColours` with t = tanh (u) taken here, `t` its scratch line: tanh's exponentials
+            over the phase first, then its divisions with the colours, which fill the time the
+            divisions take. The values are those of the two passes. */
+        inline void compressionColoursOfTanh (const double* u, double* t, const double* amount, double* v, int count) noexcept
+        {
+            using L = Lanes<4>;
+            for (int j = 0; j < count; j += 4)
+                L::store (t + j, lanes (vectorTanh::signedExpm1Twice (wide (L::load (u + j)))));
+            for (int j = 0; j < count; j += 4)
             {
-                const auto h = L::load (harmonics + j);
-                const auto x = L::load (v + j);
-                const auto coloured = colourFormulas::harmonicsColour (x, L::load (t + j), L::load (t3 + j), h, L::load (odd + j),
-                                                                       L::load (even + j));
-                L::store (v + j, L::select (h > zero, coloured, x));
+                const auto tanh = lanes (vectorTanh::fromSignedExpm1 (wide (L::load (t + j))));
+                L::store (v + j, compressionColourWhereOn<4> (L::load (u + j), tanh, L::load (amount + j)));
             }
         }
+
+        /** `harmonicsColours` with t = tanh (v) and t3 = tanh (kOddDrive v) taken here in the same way,
+            `t` and `t3` their scratch lines. */
+        inline void harmonicsColoursOfTanh (double* t, double* t3, const double* harmonics, const double* odd, const double* even,
+                                            double* v, int count) noexcept
+        {
+            using L = Lanes<4>;
+            const auto drive = L::broadcast (colourFormulas::kOddDrive);
+            for (int j = 0; j < count; j += 4)
+            {
+                const auto x = L::load (v + j);
+                L::store (t + j, lanes (vectorTanh::signedExpm1Twice (wide (x))));
+                L::store (t3 + j, lanes (vectorTanh::signedExpm1Twice (wide (drive * x))));
+            }
+            for (int j = 0; j < count; j += 4)
+            {
+                const auto tanh = lanes (vectorTanh::fromSignedExpm1 (wide (L::load (t + j))));
+                const auto tanh3 = lanes (vectorTanh::fromSignedExpm1 (wide (L::load (t3 + j))));
+                L::store (v + j, harmonicsWhereOn<4> (L::load (v + j), tanh, tanh3, harmonics, odd, even, j));
+            }
+        }
+#endif
 
         /** The DC blocker y = k y' + (dd - dd') over a block (see DcAheadBlock), `F` phases a sample,
             for each of `channels` channels. Without its thresholds the blocker is linear: the last

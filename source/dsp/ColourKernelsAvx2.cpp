@@ -27,15 +27,15 @@ void dcAhead (DcAheadBlock* work, int channels, int factor, bool* done) noexcept
         colourKernels::dcAhead<4, 2> (work, channels, done);
 }
 
-void compressionColours (const double* u, const double* t, const double* amount, double* v, int count) noexcept
+void compressionColoursOfTanh (const double* u, double* t, const double* amount, double* v, int count) noexcept
 {
-    colourKernels::compressionColours<4> (u, t, amount, v, count);
+    colourKernels::compressionColoursOfTanh (u, t, amount, v, count);
 }
 
-void harmonicsColours (const double* t, const double* t3, const double* harmonics, const double* odd, const double* even,
-                       double* v, int count) noexcept
+void harmonicsColoursOfTanh (double* t, double* t3, const double* harmonics, const double* odd, const double* even, double* v,
+                             int count) noexcept
 {
-    colourKernels::harmonicsColours<4> (t, t3, harmonics, odd, even, v, count);
+    colourKernels::harmonicsColoursOfTanh (t, t3, harmonics, odd, even, v, count);
 }
 
 void saturate (SaturationBlock& work) noexcept

@@ -22,17 +22,12 @@ namespace colourAvx2
     void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
                    int count, double* out) noexcept;
     void dcAhead (DcAheadBlock* work, int channels, int factor, bool* done) noexcept;
-    void compressionColours (const double* u, const double* t, const double* amount, double* v, int count) noexcept;
-    void harmonicsColours (const double* t, const double* t3, const double* harmonics, const double* odd, const double* even,
-                           double* v, int count) noexcept;
+    // The colours with tanh taken on the way, `t` and `t3` its scratch lines.
+    void compressionColoursOfTanh (const double* u, double* t, const double* amount, double* v, int count) noexcept;
+    void harmonicsColoursOfTanh (double* t, double* t3, const double* harmonics, const double* odd, const double* even, double* v,
+                                 int count) noexcept;
     void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
-
-namespace avx2
-{
-    // BlockMathAvx2.cpp: y = tanh (x) and z = tanh (factor x), the products rounded as they are here.
-    void tanhs (const double* x, double factor, double* y, double* z, int count) noexcept;
-} // namespace avx2
 #endif
 
 void ColourStage::process (double* const* block, int numChannels, const double* depth, int count) noexcept
@@ -194,15 +189,22 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
     // in vector lanes.
     for (int p = 0; p < factor; ++p)
     {
+#if defined(CVN_HAVE_AVX2_PATH)
+        if (math.vectorised)
+        {
+            if (b.anyCompression)
+                colourAvx2::compressionColoursOfTanh (u[p], t[p], b.compression.data(), v[p], count);
+            else
+                std::copy_n (u[p], samples, v[p]);
+            if (b.anyHarmonics)
+                colourAvx2::harmonicsColoursOfTanh (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+            continue;
+        }
+#endif
         if (b.anyCompression)
         {
             math.tanh (u[p], t[p], count);
-#if defined(CVN_HAVE_AVX2_PATH)
-            if (math.vectorised)
-                colourAvx2::compressionColours (u[p], t[p], b.compression.data(), v[p], count);
-            else
-#endif
-                colourKernels::compressionColours<2> (u[p], t[p], b.compression.data(), v[p], count);
+            colourKernels::compressionColours<2> (u[p], t[p], b.compression.data(), v[p], count);
         }
         else
         {
@@ -211,15 +213,6 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
 
         if (b.anyHarmonics)
         {
-#if defined(CVN_HAVE_AVX2_PATH)
-            if (math.vectorised)
-            {
-                // Both lines' exponentials in one pass, then their divisions.
-                avx2::tanhs (v[p], colourFormulas::kOddDrive, t[p], b.t3[p], count);
-                colourAvx2::harmonicsColours (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
-                continue;
-            }
-#endif
             for (size_t j = 0; j < samples; ++j)
                 b.t3[p][j] = colourFormulas::kOddDrive * v[p][j];
             math.tanh (v[p], t[p], count);

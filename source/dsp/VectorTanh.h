@@ -67,20 +67,9 @@ namespace // internal linkage per translation unit is the point
 
         inline __m256d tanh4 (__m256d x) noexcept { return fromSignedExpm1 (signedExpm1Twice (x)); }
 
-        /** y = tanh (factor x) for the values from `from` to `count`, fewer than four, padded with zeros. */
-        inline void tail (const double* x, double factor, double* y, int from, int count) noexcept
-        {
-            alignas (32) double rest[4] = { 0.0, 0.0, 0.0, 0.0 };
-            for (int k = from; k < count; ++k)
-                rest[k - from] = x[k];
-            _mm256_store_pd (rest, tanh4 (_mm256_mul_pd (_mm256_set1_pd (factor), _mm256_load_pd (rest))));
-            for (int k = from; k < count; ++k)
-                y[k] = rest[k - from];
-        }
-
-        /** y = tanh (x) over `count` values (y may be x). The divisions in a pass of their own: their
-            latency leaves the long chain of each value, so that the out-of-order window holds more
-            values at once. */
+        /** y = tanh (x) over `count` values (y may be x); the last partial group of four is padded
+            with zeros. The divisions in a pass of their own: their latency leaves the long chain
+            of each value, so that the out-of-order window holds more values at once. */
         inline void line (const double* x, double* y, int count) noexcept
         {
             const int whole = count - count % 4;
@@ -88,34 +77,15 @@ namespace // internal linkage per translation unit is the point
                 _mm256_storeu_pd (y + i, signedExpm1Twice (_mm256_loadu_pd (x + i)));
             for (int i = 0; i < whole; i += 4)
                 _mm256_storeu_pd (y + i, fromSignedExpm1 (_mm256_loadu_pd (y + i)));
-            if (whole < count)
-                tail (x, 1.0, y, whole, count);
-        }
 
-        /** y = tanh (x) and z = tanh (factor x) over `count` values (y or z may be x), as `line`
-            and `line` of the products give them, in one pair of passes. */
-        inline void lines (const double* x, double factor, double* y, double* z, int count) noexcept
-        {
-            const auto f = _mm256_set1_pd (factor);
-            const int whole = count - count % 4;
-            for (int i = 0; i < whole; i += 4)
-            {
-                const auto v = _mm256_loadu_pd (x + i);
-                _mm256_storeu_pd (y + i, signedExpm1Twice (v));
-                _mm256_storeu_pd (z + i, signedExpm1Twice (_mm256_mul_pd (f, v)));
-            }
-            for (int i = 0; i < whole; i += 4)
-            {
-                _mm256_storeu_pd (y + i, fromSignedExpm1 (_mm256_loadu_pd (y + i)));
-                _mm256_storeu_pd (z + i, fromSignedExpm1 (_mm256_loadu_pd (z + i)));
-            }
             if (whole < count)
             {
                 alignas (32) double rest[4] = { 0.0, 0.0, 0.0, 0.0 };
                 for (int k = whole; k < count; ++k)
                     rest[k - whole] = x[k];
-                tail (rest, factor, z + whole, 0, count - whole);
-                tail (rest, 1.0, y + whole, 0, count - whole);
+                _mm256_store_pd (rest, tanh4 (_mm256_load_pd (rest)));
+                for (int k = whole; k < count; ++k)
+                    y[k] = rest[k - whole];
             }
         }
     } // namespace vectorTanh
