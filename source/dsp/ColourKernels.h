@@ -145,50 +145,19 @@ namespace // internal linkage per translation unit is the point
         /** Taps every interpolator phase but 0 has, and every decimator line but phase 0's. */
         constexpr int kTapsPerLine = OversamplerKernel::kPhaseLength;
 
-        /** sum[v] += t[k] x[W (v - k)] for v < J and k < K. Loads, not multiply-adds, bound these
-            sums (a vector load that straddles a cache line costs two), and block v at tap m reads
-            what block v + 1 reads at tap m + W: so each vector loaded here serves up to K taps. */
-        template <int W, int J, int K>
-        void sharedLoadSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const typename Lanes<W>::Vector (&t)[static_cast<size_t> (K)],
-                             const double* x) noexcept
-        {
-            using L = Lanes<W>;
-#pragma GCC unroll 16
-            for (int u = 1 - K; u < J; ++u)
-            {
-                const auto xu = L::load (x + u * W);
-#pragma GCC unroll 4
-                for (int k = 0; k < K; ++k)
-                    if (u + k >= 0 && u + k < J)
-                        sum[u + k] = L::mulAdd (sum[u + k], t[k], xu);
-            }
-        }
+        // The vector path's FIR sums fold the symmetric kernel: two terms that share a tap are added
+        // first, then multiplied once. Loads bound these sums as much as the multiply-adds do (a
+        // vector load that straddles a cache line costs two), and lane block v at tap m reads what
+        // block v + 1 reads at tap m + W: so the taps go in groups of K, W apart, and each loaded
+        // vector serves up to K of them. The helpers are always inlined: their sums must stay in
+        // registers, which a call (the compiler's choice, made differently in each build) would
+        // put in memory.
 
-        /** sum[v] += taps[m stride] line[W v - m] for the kTapsPerLine taps m of one interpolator
-            phase or one decimator line, in groups of K taps W apart that share their loads. The
-            W residues run innermost: groups one after the other then share no loads, which the
-            compiler would otherwise keep in registers the sums need. */
-        template <int W, int J>
-        void lineSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const double* line, const double* taps, int stride) noexcept
-        {
-            using L = Lanes<W>;
-            constexpr int K = 4; // with the J sums and one loaded vector, within the 16 registers
-            static_assert (kTapsPerLine % (K * W) == 0);
-            for (int g = 0; g < kTapsPerLine; g += K * W)
-                for (int c = 0; c < W; ++c)
-                {
-                    typename L::Vector t[static_cast<size_t> (K)];
-                    for (int k = 0; k < K; ++k)
-                        t[k] = L::broadcast (taps[(g + c + k * W) * stride]);
-                    sharedLoadSums<W, J, K> (sum, t, line - g - c);
-                }
-        }
-
-        /** sum[v] += t[k] (a[W (v - k)] + b[W (v + k)]) for v < J and k < K: two terms that share
-            a tap added first, then one multiply-add. Each vector loaded serves up to K pairs. */
+        /** sum[v] += t[k] (a[W (v - k)] + b[W (v + k)]) for v < J and k < K. */
         template <int W, int J, int K>
-        void pairedSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const typename Lanes<W>::Vector (&t)[static_cast<size_t> (K)],
-                         const double* a, const double* b) noexcept
+        __attribute__ ((always_inline)) inline void pairedSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)],
+                                                                const typename Lanes<W>::Vector (&t)[static_cast<size_t> (K)],
+                                                                const double* a, const double* b) noexcept
         {
             using L = Lanes<W>;
 #pragma GCC unroll 16
@@ -198,20 +167,20 @@ namespace // internal linkage per translation unit is the point
                     sum[v] = L::mulAdd (sum[v], t[k], L::load (a + W * (v - k)) + L::load (b + W * (v + k)));
         }
 
-        /** lineSums over two lines whose taps mirror each other, tap m of one being tap
-            kTapsPerLine - 1 - m of the other (the kernel is symmetric, bit for bit):
-            sum[v] += taps[m stride] (a[W v - m] + b[W v - (kTapsPerLine - 1 - m)]) for the first
-            half of the taps m, half the multiply-adds. The two lines may be one. */
+        /** sum[v] += taps[m stride] (a[W v - m] + b[W v - (kTapsPerLine - 1 - m)]) over the first
+            half of the taps m of two lines whose taps mirror each other, tap m of one being tap
+            kTapsPerLine - 1 - m of the other (the kernel is symmetric, bit for bit). The two lines
+            may be one. */
         template <int W, int J>
-        void mirroredLineSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const double* a, const double* b, const double* taps,
-                               int stride) noexcept
+        __attribute__ ((always_inline)) inline void mirroredLineSums (typename Lanes<W>::Vector (&sum)[static_cast<size_t> (J)], const double* a,
+                                                                      const double* b, const double* taps, int stride) noexcept
         {
             using L = Lanes<W>;
-            constexpr int K = 4;
+            constexpr int K = 4; // with the J sums and the loads, within the 16 registers
             constexpr int half = kTapsPerLine / 2;
             static_assert (half % (K * W) == 0);
             for (int g = 0; g < half; g += K * W)
-                for (int c = 0; c < W; ++c)
+                for (int c = 0; c < W; ++c) // innermost: groups in a row share no loads the compiler would keep
                 {
                     typename L::Vector t[static_cast<size_t> (K)];
                     for (int k = 0; k < K; ++k)
@@ -220,11 +189,71 @@ namespace // internal linkage per translation unit is the point
                 }
         }
 
+        /** s[v] += ts[k] (a + b) and d[v] += td[k] (a - b), a = x[W (v - k)], b = x[W (v + k)], for
+            v < J and k < K. */
+        template <int W, int J, int K>
+        __attribute__ ((always_inline)) inline void sumAndDifferenceSums (typename Lanes<W>::Vector (&s)[static_cast<size_t> (J)],
+                                                                          typename Lanes<W>::Vector (&d)[static_cast<size_t> (J)],
+                                                                          const typename Lanes<W>::Vector (&ts)[static_cast<size_t> (K)],
+                                                                          const typename Lanes<W>::Vector (&td)[static_cast<size_t> (K)],
+                                                                          const double* a, const double* b) noexcept
+        {
+            using L = Lanes<W>;
+#pragma GCC unroll 16
+            for (int v = 0; v < J; ++v)
+#pragma GCC unroll 4
+                for (int k = 0; k < K; ++k)
+                {
+                    const auto x = L::load (a + W * (v - k));
+                    const auto y = L::load (b + W * (v + k));
+                    s[v] = L::mulAdd (s[v], ts[k], x + y);
+                    d[v] = L::mulAdd (d[v], td[k], x - y);
+                }
+        }
+
+        /** Interpolator phases p and q = factor - p over kLanesPerPass / 2 host samples. Their taps
+            mirror each other: with n = kTapsPerLine, phase p's taps t_m and x_m = line[W v - m],
+            phase q's tap m is t_(n-1-m), so p + q = sum over m < n / 2 of (t_m + t_(n-1-m))
+            (x_m + x_(n-1-m)), and p - q likewise with both differences: half the multiply-adds. */
+        template <int W>
+        void mirroredPhases (const double* taps, int factor, const double* line, double* phaseP, double* phaseQ, int p) noexcept
+        {
+            using L = Lanes<W>;
+            constexpr int J = kLanesPerPass / 2 / W; // two sums a block: the registers of one at twice the lanes
+            constexpr int K = 2;
+            constexpr int half = kTapsPerLine / 2;
+            static_assert (half % (K * W) == 0);
+            typename L::Vector s[static_cast<size_t> (J)], d[static_cast<size_t> (J)];
+            for (int v = 0; v < J; ++v)
+                s[v] = d[v] = L::broadcast (0.0);
+            for (int g = 0; g < half; g += K * W)
+                for (int c = 0; c < W; ++c)
+                {
+                    typename L::Vector ts[static_cast<size_t> (K)], td[static_cast<size_t> (K)];
+                    for (int k = 0; k < K; ++k)
+                    {
+                        const auto m = g + c + k * W;
+                        const auto tp = taps[p + m * factor], tq = taps[factor - p + m * factor];
+                        ts[k] = L::broadcast (tp + tq);
+                        td[k] = L::broadcast (tp - tq);
+                    }
+                    sumAndDifferenceSums<W, J, K> (s, d, ts, td, line - g - c, line - (kTapsPerLine - 1) + g + c);
+                }
+            // factor / 2 times the sum (or the difference) of the two is factor times each, exactly.
+            const auto scale = L::broadcast (0.5 * factor);
+            for (int v = 0; v < J; ++v)
+            {
+                L::store (phaseP + v * W, scale * (s[v] + d[v]));
+                L::store (phaseQ + v * W, scale * (s[v] - d[v]));
+            }
+        }
+
         /** Phase p of host sample j: factor * sum over m of taps[p + m factor] * input[kHistory + j - m],
             m ascending, for every phase and j < count. `input` holds kHistory older samples, then
             the block. Without the sinc's zeros (see kSkipSincZeros) phase 0 is the centre tap's
-            term and every other phase adds its terms in groups (see lineSums), within rounding of
-            that order. */
+            term, the middle phase adds its mirrored terms in pairs, and the others come from the
+            sum and the difference of two mirrored phases (see mirroredPhases), all within rounding
+            of that order. */
         template <int W, bool SkipSincZeros>
         void interpolate (const double* taps, int factor, int length, const double* input, int count,
                           double (*phases)[kLineLength]) noexcept
@@ -246,21 +275,21 @@ namespace // internal linkage per translation unit is the point
             for (int j = 0; j < count; j += W)
                 L::store (phases[0] + j, scale * L::mulAdd (L::broadcast (0.0), tap, L::load (x0 + j)));
 
-            for (int p = 1; p < factor; ++p)
-                for (int j0 = 0; j0 < count; j0 += J * W)
-                {
-                    V sum[static_cast<size_t> (J)];
-                    for (int v = 0; v < J; ++v)
-                        sum[v] = L::broadcast (0.0);
-                    // The middle phase's taps mirror themselves.
-                    const double* line = input + kHistory + j0;
-                    if (2 * p == factor)
-                        mirroredLineSums<W, J> (sum, line, line, taps + p, factor);
-                    else
-                        lineSums<W, J> (sum, line, taps + p, factor);
-                    for (int v = 0; v < J; ++v)
-                        L::store (phases[p] + j0 + v * W, scale * sum[v]);
-                }
+            const auto middle = factor / 2;
+            for (int j0 = 0; j0 < count; j0 += J * W)
+            {
+                V sum[static_cast<size_t> (J)];
+                for (int v = 0; v < J; ++v)
+                    sum[v] = L::broadcast (0.0);
+                const double* line = input + kHistory + j0;
+                mirroredLineSums<W, J> (sum, line, line, taps + middle, factor);
+                for (int v = 0; v < J; ++v)
+                    L::store (phases[middle] + j0 + v * W, scale * sum[v]);
+            }
+
+            for (int p = 1; p < middle; ++p)
+                for (int j0 = 0; j0 < count; j0 += kLanesPerPass / 2)
+                    mirroredPhases<W> (taps, factor, input + kHistory + j0, phases[p] + j0, phases[factor - p] + j0, p);
         }
 
         /** `decimate` for one factor F, so that the phases' lines are fixed pointers. */
