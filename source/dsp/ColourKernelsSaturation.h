@@ -204,27 +204,9 @@ namespace // internal linkage per translation unit is the point
             }
         };
 
-        /** A divisor held as its reciprocal, for the vector path: dividing by it multiplies, off the
-            divider, within an ulp of the quotient. The baseline path divides by the double itself. */
-        struct Reciprocal
-        {
-            double value;
-        };
-        template <typename T>
-        T over (T x, double divisor) noexcept { return x / divisor; }
-        template <typename T>
-        T over (T x, Reciprocal divisor) noexcept { return x * divisor.value; }
-
-        /** tanh's argument for the tone bell's output `b`, and the shaped value for tanh's value
-            `t`: together shaper (b drive) / drive * level, with shaper (x) = (tanh (x + bias) - offset) / slope. */
-        template <typename T>
-        T shaperArgument (T b, double drive, double bias) noexcept { return b * drive + bias; }
-
-        template <typename T, typename Divisor>
-        T shaped (T t, double offset, Divisor slope, Divisor drive, double level) noexcept
-        {
-            return over (over (t - offset, slope), drive) * level;
-        }
+        using colourFormulas::Reciprocal;
+        using colourFormulas::shaped;
+        using colourFormulas::shaperArgument;
 
         /** The dry value `v` moved towards the saturated `w` by `amount`. */
         template <typename T>

@@ -150,8 +150,9 @@ double ColourStage::levelMatch (double g) noexcept
 
 double ColourStage::shaper (double x) noexcept
 {
+    // At unit drive and level, the saturation's own steps.
     const auto& k = shaperConstants();
-    return (std::tanh (x + kShaperBias) - k.offset) / k.slope;
+    return colourFormulas::shaped (std::tanh (colourFormulas::shaperArgument (x, 1.0, kShaperBias)), k.offset, k.slope, 1.0, 1.0);
 }
 
 
@@ -189,7 +190,9 @@ double ColourStage::saturate (ColourChannel& ch, double v) const noexcept
 {
     const auto a = filterSample (emphasisShelf, ch.shelf, v);
     const auto b = filterSample (toneBell, ch.bell, a);
-    const auto s = shaper (b * driveGain) / driveGain * levelMatchGain;
+    const auto& k = shaperConstants();
+    const auto s = colourFormulas::shaped (std::tanh (colourFormulas::shaperArgument (b, driveGain, kShaperBias)), k.offset, k.slope,
+                                           driveGain, levelMatchGain);
     const auto e = filterSample (inverseToneBell, ch.inverseBell, s);
     return filterSample (inverseShelf, ch.inverseShelf, e);
 }
