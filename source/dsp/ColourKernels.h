@@ -451,8 +451,8 @@ namespace // internal linkage per translation unit is the point
             phase of each sample follows from the previous sample's last phase in one fused step, so
             the recursion carried from sample to sample is one multiply-add long (the channels' side
             by side), and the rest runs over the block in vector lanes. A channel whose value comes
-            near the thresholds (or is NaN) is left with its outputs holding only the inputs dd and
-            `done` false: its block must run in order. */
+            near the thresholds (or is NaN) is left with `done` false and its outputs meaningless:
+            its block must run in order. */
         template <int W, int F>
         void dcAhead (DcAheadBlock* work, int channels, bool* done) noexcept
         {
@@ -466,6 +466,7 @@ namespace // internal linkage per translation unit is the point
             auto perSample = 1.0; // the coefficient over one host sample's phases
             for (size_t p = 0; p < phases; ++p)
                 perSample *= k;
+            const auto kV = L::broadcast (k);
 
             alignas (32) double step[2][phases][kMaxBlock];
             alignas (32) double ahead[2][kMaxBlock];
@@ -478,34 +479,58 @@ namespace // internal linkage per translation unit is the point
                 if (count <= 0)
                     continue;
 
-                // The differences dd first go where the outputs will. Scaling by 0 or 1 rather than
-                // choosing keeps the loop branch-free; where it differs from the choice (a NaN, a
-                // zero's sign) the values fail the test below.
-                double* y[phases];
-                for (size_t p = 0; p < phases; ++p)
+                // Each vector of samples in one pass: the differences dd (scaled by 0 or 1 rather
+                // than chosen, which keeps the loop branch-free; where it differs from the choice,
+                // a NaN or a zero's sign, the values fail the test below), their steps from phase to
+                // phase and the sum ahead, all in registers. The first phase steps from the previous
+                // sample's last, the lanes' neighbour.
+                const auto difference = [&w] (size_t p, size_t j) { return (w.coloured[p][j] - w.clean[p][j]) * w.active[j]; };
+                auto previousLast = L::broadcast (w.in); // lane W - 1: the last phase before the vector
+                size_t j = 0;
+                for (; j + lanes <= samples; j += lanes)
                 {
-                    y[p] = w.outputs[p];
-                    const auto* coloured = w.coloured[p];
-                    const auto* clean = w.clean[p];
-                    for (size_t j = 0; j < samples; ++j)
-                        y[p][j] = (coloured[j] - clean[j]) * w.active[j];
-                }
-
-                for (size_t p = 1; p < phases; ++p)
-                    for (size_t j = 0; j < samples; ++j)
-                        step[c][p][j] = y[p][j] - y[p - 1][j];
-                step[c][0][0] = y[0][0] - w.in;
-                for (size_t j = 1; j < samples; ++j)
-                    step[c][0][j] = y[0][j] - y[phases - 1][j - 1];
-                input[c] = y[phases - 1][samples - 1];
-
-                for (size_t j = 0; j < samples; ++j)
-                {
-                    auto sum = step[c][0][j];
+                    const auto active = L::load (w.active + j);
+                    V y[phases];
+                    for (size_t p = 0; p < phases; ++p)
+                        y[p] = (L::load (w.coloured[p] + j) - L::load (w.clean[p] + j)) * active;
+                    const auto& lastPhase = y[phases - 1];
+                    V before;
+                    before[0] = previousLast[W - 1];
+                    for (size_t l = 1; l < lanes; ++l)
+                        before[l] = lastPhase[l - 1];
+                    auto sum = y[0] - before;
+                    L::store (step[c][0] + j, sum);
                     for (size_t p = 1; p < phases; ++p)
-                        sum = sum * k + step[c][p][j];
-                    ahead[c][j] = sum;
+                    {
+                        const auto s = y[p] - y[p - 1];
+                        if (p + 1 < phases)
+                            L::store (step[c][p] + j, s);
+                        sum = sum * kV + s;
+                    }
+                    L::store (ahead[c] + j, sum);
+                    previousLast = lastPhase;
                 }
+                auto lastInput = previousLast[W - 1];
+                for (; j < samples; ++j)
+                {
+                    auto previous = difference (0, j);
+                    const auto first = previous - lastInput;
+                    auto sum = first;
+                    for (size_t p = 1; p < phases; ++p)
+                    {
+                        const auto y = difference (p, j);
+                        const auto s = y - previous;
+                        if (p + 1 < phases)
+                            step[c][p][j] = s;
+                        sum = sum * k + s;
+                        previous = y;
+                    }
+                    step[c][0][j] = first;
+                    ahead[c][j] = sum;
+                    lastInput = previous;
+                }
+                input[c] = lastInput;
+
                 last[c][0] = w.out;
             }
             if (count <= 0)
@@ -524,7 +549,6 @@ namespace // internal linkage per translation unit is the point
 
             // The other phases from them; only far from the flush and the snap are the values those
             // of the steps in order.
-            const auto kV = L::broadcast (k);
             const auto threshold = L::broadcast (work[0].threshold);
             for (size_t c = 0; c < static_cast<size_t> (channels); ++c)
             {
