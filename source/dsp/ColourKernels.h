@@ -353,7 +353,9 @@ namespace // internal linkage per translation unit is the point
 
         /** The decimator's output for each host sample j < count: sum over k of taps[k] times the
             oversampled value k steps before phase 0 of sample j, k ascending. `streams[q]` holds phase q
-            of kHistory older samples, then of the block's. At the sinc's zeros, see kSkipSincZeros. */
+            of kHistory older samples, then of the block's. Without the sinc's zeros (see kSkipSincZeros)
+            the centre tap's term comes first, then the mirrored terms in pairs, within rounding of that
+            order. */
         template <int W, bool SkipSincZeros>
         void decimate (const double* taps, int factor, int length, const double (*streams)[kLineLength],
                        int count, double* out) noexcept
