@@ -93,7 +93,8 @@ void ColourStage::blockAmounts (const double* depth, int count) noexcept
     const auto samples = static_cast<size_t> (count);
 
     size_t designs = 0;
-    if (glideRemaining == 0 && (toneCounter == 0 || toneSettled()))
+    const auto steady = glideRemaining == 0 && (toneCounter == 0 || toneSettled());
+    if (steady)
     {
         // Nothing glides and at most the first tone update redesigns: one update and one
         // design stand for the block's.
@@ -136,16 +137,31 @@ void ColourStage::blockAmounts (const double* depth, int count) noexcept
     // The compression amounts and the rest as passes over the block.
     readReductionDelay (depth, b.delayed.data(), count);
     advanceReductionDelay (depth, count);
-    for (size_t j = 0; j < samples; ++j)
-        b.compression[j] = compressionAmount (b.delayed[j]);
-    for (size_t j = 0; j < samples; ++j)
-        b.active[j] = isActive (b.harmonics[j], b.saturation[j], b.compression[j]) ? 1.0 : 0.0;
     auto anyCompression = false, anyHarmonics = false, anySaturation = false;
     for (size_t j = 0; j < samples; ++j)
     {
-        anyCompression |= b.compression[j] > 0.0;
-        anyHarmonics |= b.harmonics[j] > 0.0;
-        anySaturation |= b.saturation[j] > 0.0;
+        const auto amount = compressionAmount (b.delayed[j]);
+        b.compression[j] = amount;
+        anyCompression |= amount > 0.0;
+    }
+    if (steady)
+    {
+        // The settings hold for the whole block: no need to look through their arrays.
+        const auto steadyHarmonics = b.steadySettings[0], steadySaturation = b.steadySettings[3];
+        anyHarmonics = steadyHarmonics > 0.0;
+        anySaturation = steadySaturation > 0.0;
+        for (size_t j = 0; j < samples; ++j)
+            b.active[j] = isActive (steadyHarmonics, steadySaturation, b.compression[j]) ? 1.0 : 0.0;
+    }
+    else
+    {
+        for (size_t j = 0; j < samples; ++j)
+            b.active[j] = isActive (b.harmonics[j], b.saturation[j], b.compression[j]) ? 1.0 : 0.0;
+        for (size_t j = 0; j < samples; ++j)
+        {
+            anyHarmonics |= b.harmonics[j] > 0.0;
+            anySaturation |= b.saturation[j] > 0.0;
+        }
     }
     if (count > 0)
         compression = b.compression[samples - 1];
