@@ -320,6 +320,8 @@ void ColourStage::blockDcAndPush (int n, int count) noexcept
     }
     if (math.vectorised)
         blockDcAhead (n, count, inOrder);
+    if (! inOrder[0] && ! inOrder[1]) // every channel done ahead of order
+        return;
 
     // The DC blocker and the decimator's history, in order; both channels in one loop, so
     // that their recursions overlap.
