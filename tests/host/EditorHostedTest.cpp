@@ -1,7 +1,9 @@
 #include "HostedEditorTest.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -96,7 +98,8 @@ TEST_F (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
                                                                 plugin.parameterNamed ("Low Gain"),
                                                                 plugin.parameterNamed ("Sat Drive") };
 
-    std::atomic<bool> running { true }, audioOn { true };
+    // The audio starts once the first window has shown the input needle at rest.
+    std::atomic<bool> running { true }, audioOn { false };
     std::atomic<float> masterTarget { 0.9f };
 
     // The host's audio thread: noise while on, nothing (no blocks at all) while off.
@@ -139,6 +142,7 @@ TEST_F (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
     ScreenReader screen;
     EXPECT_TRUE (screen.isReady());
     int checkedMeters = 0, checkedValues = 0;
+    std::vector<unsigned long> needleAtRest; // as the first window shows it before any block
 
     for (int round = 0; round < 50; ++round)
     {
@@ -167,22 +171,36 @@ TEST_F (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
             {
                 return [&other] (const std::vector<unsigned long>& pixels) { return pixels != other; };
             };
+            const auto equalTo = [] (const std::vector<unsigned long>& other)
+            {
+                return [&other] (const std::vector<unsigned long>& pixels) { return pixels == other; };
+            };
 
-            // The input needle: up while noise flows, at rest once blocks stop, up again after.
+            // The input needle: up while noise flows, back at rest once blocks stop. Whether it
+            // rests is judged against its picture at rest, not by the picture holding still: on a
+            // loaded machine the window may not tick for longer than any fixed wait, and a needle
+            // pinned at the top of the scale by the noise holds still too.
             const auto needle = onWindow (*window, { 192.0f, 75.0f, 420.0f, 192.0f });
-            audioOn = false;
-            pump (600);
-            const auto resting = readUntil (needle, [&] (const std::vector<unsigned long>& pixels)
-            {
-                pump (300);
-                return pixels == screen.read (*window, needle);
-            });
-            audioOn = true;
-            const auto moving = readUntil (needle, differsFrom (resting));
 
-            if (! moving.empty() && ! resting.empty())
+            if (round == 0)
+                needleAtRest = readUntil (needle, [&] (const std::vector<unsigned long>& pixels)
+                {
+                    // Painted (not one flat colour) and unchanged since.
+                    const auto painted = std::adjacent_find (pixels.begin(), pixels.end(), std::not_equal_to<>()) != pixels.end();
+                    pump (300);
+                    return painted && pixels == screen.read (*window, needle);
+                });
+
+            audioOn = true;
+            const auto moving = readUntil (needle, differsFrom (needleAtRest));
+            audioOn = false;
+            const auto resting = readUntil (needle, equalTo (needleAtRest));
+            audioOn = true;
+
+            if (! moving.empty() && ! needleAtRest.empty())
             {
-                EXPECT_NE (moving, resting) << round;
+                EXPECT_NE (moving, needleAtRest) << round;
+                EXPECT_EQ (resting, needleAtRest) << round;
                 ++checkedMeters;
             }
 
@@ -194,7 +212,7 @@ TEST_F (EditorHosted, OpensAndClosesFiftyTimesWhileAudioAndAutomationRun)
             masterTarget = 0.9f;
             const auto high = readUntil (readout, differsFrom (low));
             masterTarget = 0.2f;
-            const auto lowAgain = readUntil (readout, [&low] (const std::vector<unsigned long>& pixels) { return pixels == low; });
+            const auto lowAgain = readUntil (readout, equalTo (low));
 
             if (! low.empty() && ! high.empty())
             {
