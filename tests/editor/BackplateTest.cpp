@@ -311,16 +311,18 @@ TEST (Faceplate, AtTwiceTheDesignSizeTheImagesArePaintedAtTwiceTheirSize)
 
     for (const auto& c : cases)
     {
-        const auto image = backplate.createComponentSnapshot (backplate.getLocalBounds(), true, c.scale);
+        // Only the header is painted: the whole faceplate at twice its size is slow to paint
+        // under the sanitizers.
+        const auto image = backplate.createComponentSnapshot (layout::kBrandHeader, true, c.scale);
         const auto header = juce::ImageCache::getFromMemory (c.data, c.size);
-        const auto origin = (layout::kBrandHeader.getPosition().toFloat() * c.scale).roundToInt();
         ASSERT_EQ (header.getWidth(), juce::roundToInt (static_cast<float> (layout::kBrandHeader.getWidth()) * c.scale));
+        ASSERT_EQ (image.getBounds(), header.getBounds());
         auto wrong = 0;
 
         for (int y = 0; y < header.getHeight(); ++y)
             for (int x = 0; x < header.getWidth(); ++x)
             {
-                const auto a = image.getPixelAt (origin.x + x, origin.y + y), b = header.getPixelAt (x, y);
+                const auto a = image.getPixelAt (x, y), b = header.getPixelAt (x, y);
                 wrong += std::max ({ std::abs (a.getRed() - b.getRed()), std::abs (a.getGreen() - b.getGreen()),
                                      std::abs (a.getBlue() - b.getBlue()) }) > 2 ? 1 : 0;
             }
