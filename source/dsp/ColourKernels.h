@@ -58,16 +58,6 @@ namespace // internal linkage per translation unit is the point
                 return r;
             }
 
-            /** Lanes h W to h W + W - 1 of `values`, built in registers: a wide load of values
-                just stored one by one would wait for the stores. */
-            static Vector gather (const double* values, size_t h) noexcept
-            {
-                if constexpr (W == 4)
-                    return Vector { values[4 * h], values[4 * h + 1], values[4 * h + 2], values[4 * h + 3] };
-                else
-                    return Vector { values[2 * h], values[2 * h + 1] };
-            }
-
             /** a where `mask` is set, else b. */
             template <typename M>
             static Vector select (M mask, Vector a, Vector b) noexcept

@@ -113,12 +113,12 @@ private:
         bool open = true;
 
         /** The open/closed decision and the hold. */
-        void decide (bool atOrAbove, bool belowHysteresis, const Timing& timing) noexcept
+        void decide (bool atOrAbove, bool belowHysteresis, const Timing& pace) noexcept
         {
             if (atOrAbove)
             {
                 open = true;
-                holdCounter = timing.holdLength;
+                holdCounter = pace.holdLength;
             }
             else if (belowHysteresis)
             {
@@ -130,12 +130,12 @@ private:
             }
         }
 
-        double gainStep (bool atOrAbove, bool belowHysteresis, double range, const Timing& timing) noexcept
+        double gainStep (bool atOrAbove, bool belowHysteresis, double range, const Timing& pace) noexcept
         {
-            decide (atOrAbove, belowHysteresis, timing);
+            decide (atOrAbove, belowHysteresis, pace);
 
             const auto target = open ? 0.0 : -range;
-            const auto coeff = target <= gainDb ? timing.releaseCoeff : timing.attackCoeff;
+            const auto coeff = target <= gainDb ? pace.releaseCoeff : pace.attackCoeff;
             gainDb = target + (gainDb - target) * coeff;
 
             // Lands exactly on the target so a fully open gate is an exact unity path.
