@@ -5,7 +5,9 @@
 // faster). Before timing, every peer in a chain must change its input and give finite output,
 // so no ratio is taken against a peer that silently does nothing.
 //
-// Usage: cvn_peer_bench [--seconds S]   (S seconds of audio per row, default 60)
+// Usage: cvn_peer_bench [--seconds S] [--only TEXT]
+//   S seconds of audio per row (default 60); only the rows whose work or peer contains TEXT,
+//   for a profile of one row.
 
 #include "ChannelStrip.h"
 #include "LadspaPeer.h"
@@ -357,14 +359,18 @@ int main (int argc, char** argv)
     using namespace cvn::bench;
 
     double seconds = 60.0;
+    std::string only;
     for (int i = 1; i < argc; ++i)
     {
         const std::string arg = argv[i];
         if (arg == "--seconds" && i + 1 < argc)
             seconds = std::atof (argv[++i]);
+        else if (arg == "--only" && i + 1 < argc)
+            only = argv[++i];
         else
         {
-            std::fprintf (stderr, "usage: cvn_peer_bench [--seconds S]   (S seconds of audio per row, default 60)\n");
+            std::fprintf (stderr, "usage: cvn_peer_bench [--seconds S] [--only TEXT]   (S seconds of audio per row, default 60;\n"
+                                  "       only the rows whose work or peer contains TEXT)\n");
             return 2;
         }
     }
@@ -380,6 +386,8 @@ int main (int argc, char** argv)
         std::printf ("%-22s %-56s %10s %10s %8s\n", "work", "peer", "strip RT", "peer RT", "ratio");
         for (const auto& row : rows())
         {
+            if (row.work.find (only) == std::string::npos && row.peerName.find (only) == std::string::npos)
+                continue;
             const auto f = runPaired (row, host, source, blocks);
             if (row.peerName.empty())
                 std::printf ("%-22s %-56s %9.1fx\n", row.work.c_str(), "(alone)", f.stripRealtime);

@@ -1,6 +1,7 @@
 #include "BlockMath.h"
 
 #include "Decibels.h"
+#include "Exp2Table.h"
 #include "PairLanes.h"
 
 #include <algorithm>
@@ -15,8 +16,32 @@ namespace avx2
 {
     // BlockMathAvx2.cpp, built for AVX2 and FMA.
     void tanh (const double* x, double* y, int count) noexcept;
+    void gainsFromDb (const double* x, double* y, int count, double (*exactGain) (double)) noexcept;
 } // namespace avx2
 #endif
+
+namespace
+{
+    Exp2Table makeExp2Table() noexcept
+    {
+        Exp2Table table {};
+        for (int j = 0; j < Exp2Table::kSteps; ++j)
+        {
+            // The x87 exp2l is within an ulp of its 64-bit significand; the table needs 2^-60.
+            const auto value = std::exp2l (static_cast<long double> (j) / Exp2Table::kSteps);
+            table.high[j] = static_cast<double> (value);
+            table.low[j] = static_cast<double> (value - table.high[j]);
+        }
+        return table;
+    }
+
+    const Exp2Table builtExp2Table = makeExp2Table();
+
+    // The scalar conversion, called from the vector path for the values it cannot settle.
+    double exactGain (double db) noexcept { return gainFromDb (db); }
+} // namespace
+
+const Exp2Table& exp2Table() noexcept { return builtExp2Table; }
 
 bool BlockMath::vectorAvailable() noexcept
 {
@@ -32,18 +57,19 @@ bool BlockMath::vectorAvailable() noexcept
 #endif
 }
 
-// The conversions to and from dB stay on the scalar functions on every path: the C library's
-// vector variants (libmvec) differ by an ulp or two, and the bell bands' low, narrow sections
-// that follow the dynamics turn any difference in their input, however small, into rounding
-// differences of about 1e-12 of the output's level, more than the strip may differ from its
-// per-sample formulas (measured again with libmvec's exp and log: 1.7e-12).
+// The conversions to and from dB must give the scalar functions' results bit for bit: the bell
+// bands' low, narrow sections that follow the dynamics turn any difference in their input, however
+// small, into rounding differences of about 1e-12 of the output's level, more than the strip may
+// differ from its per-sample formulas (measured with the C library's vector exp and log, libmvec:
+// 1.7e-12; with one gain in fifty an ulp off: over 1e-12). So levels stay on the scalar log10, and the
+// vector gains settle only the values whose rounding they can prove, passing the rest to pow.
 void BlockMath::levelsDb (const double* x, double* y, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
         y[i] = levelDb (x[i]);
 }
 
-bool BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
+bool BlockMath::gainsFromDb (const double* x, double* y, int count) const noexcept
 {
     if (count <= 0)
         return true;
@@ -61,6 +87,14 @@ bool BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
             y[i] = gain;
         return first == 0.0;
     }
+
+#if defined(CVN_HAVE_AVX2_PATH)
+    if (vectorised)
+    {
+        avx2::gainsFromDb (x, y, count, exactGain);
+        return false;
+    }
+#endif
 
     // Runs of one value (a gate landing on its target, a compressor holding) are converted once.
     auto last = first;

@@ -60,6 +60,8 @@ public:
         which compute the per-sample formulas exactly. Either agrees with the other to rounding. */
     void setVectorised (bool shouldUseVectorPaths) noexcept
     {
+        gate.setVectorised (shouldUseVectorPaths);
+        compressor.setVectorised (shouldUseVectorPaths);
         colour.setVectorised (shouldUseVectorPaths);
         eq.setVectorised (shouldUseVectorPaths);
         needlesInBlocks = shouldUseVectorPaths && BlockMath::vectorAvailable();

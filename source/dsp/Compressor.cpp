@@ -149,7 +149,7 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
             gains[i] = gainStep (scratch[i]);
             reductions[i] = currentReduction;
         }
-        return BlockMath::gainsFromDb (gains, gains, count);
+        return math.gainsFromDb (gains, gains, count);
     }
 
     // The curve holds still, so a target needs no earlier sample: two at a time, without a
@@ -178,7 +178,7 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
     fastReductionDb = fast;
     slowReductionDb = slow;
     currentReduction = current;
-    return BlockMath::gainsFromDb (gains, gains, count);
+    return math.gainsFromDb (gains, gains, count);
 }
 
 } // namespace cvn

@@ -23,6 +23,10 @@ public:
     void setParameters (double thresholdDb, double ratio, double attackMs, double releaseMs,
                         double kneeDb, double makeupDb) noexcept;
 
+    /** The block passes' gains from dB on the vector path where the CPU has it (the default), or
+        on the scalar one; the gains are the same, bit for bit. */
+    void setVectorised (bool shouldUseVectorPath) noexcept { math.vectorised = shouldUseVectorPath && BlockMath::vectorAvailable(); }
+
     /** One stereo sample in (right is 0 for a mono strip); the linear gain for both channels out. */
     double process (double left, double right) noexcept
     {
@@ -215,6 +219,7 @@ private:
     double currentReduction = 0.0;
     bool rested = false;
     bool initialised = false;
+    BlockMath math;
 };
 
 } // namespace cvn

@@ -59,7 +59,7 @@ bool Gate::processEnvelopes (const double* __restrict envelopes, double* __restr
         // The decision must be exactly the per-sample one, so the levels take the scalar conversion.
         for (int i = 0; i < count; ++i)
             gains[i] = gainStep (levelDb (envelopes[i]));
-        return BlockMath::gainsFromDb (gains, gains, count);
+        return math.gainsFromDb (gains, gains, count);
     }
 
     // A steady threshold: the decision compares magnitudes, and converts to dB only within a
@@ -148,7 +148,7 @@ bool Gate::processEnvelopes (const double* __restrict envelopes, double* __restr
         gains[i] = moving.gainStep ((places[i] & kAtOrAbove) != 0, (places[i] & kBelow) != 0, range.next(), steps);
     motion = moving;
     rangeRamp = range;
-    return BlockMath::gainsFromDb (gains, gains, count);
+    return math.gainsFromDb (gains, gains, count);
 }
 
 } // namespace cvn

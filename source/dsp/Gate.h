@@ -23,6 +23,10 @@ public:
     /** Sanitised settings: threshold -60..0 dB, range 0..60 dB, attack 0.1..100 ms, release 10..2000 ms. */
     void setParameters (double thresholdDb, double rangeDb, double attackMs, double releaseMs) noexcept;
 
+    /** The block passes' gains from dB on the vector path where the CPU has it (the default), or
+        on the scalar one; the gains are the same, bit for bit. */
+    void setVectorised (bool shouldUseVectorPath) noexcept { math.vectorised = shouldUseVectorPath && BlockMath::vectorAvailable(); }
+
     /** Takes the larger magnitude of the two channels and returns the gain for both. */
     double process (double detector) noexcept
     {
@@ -168,6 +172,7 @@ private:
     Timing timing;
     Motion motion;
     bool initialised = false;
+    BlockMath math;
 };
 
 } // namespace cvn

@@ -1,12 +1,16 @@
 // The block maxima and ranges against the standard library's running maximum and minimum, for
-// every block length, with NaN, infinities and signed zeros where they are allowed.
+// every block length, with NaN, infinities and signed zeros where they are allowed; the block
+// gains from dB against the scalar conversion, bit for bit.
 
 #include "BlockMath.h"
+#include "Decibels.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -43,6 +47,64 @@ TEST (BlockMath, LargestMagnitudeAndRangeAreTheRunningMaximumAndMinimum)
                 expected = std::max (expected, std::abs (v));
             EXPECT_EQ (BlockMath::largestMagnitude (x.data(), count), expected) << count;
         }
+}
+
+TEST (BlockMath, GainsFromDbAreTheScalarConversionBitForBitOnBothPaths)
+{
+    ASSERT_TRUE (BlockMath::vectorAvailable()) << "the vector path is what this compares";
+    const auto nan = std::numeric_limits<double>::quiet_NaN();
+    const auto inf = std::numeric_limits<double>::infinity();
+    const double specials[] = { 0.0, -0.0, nan, inf, -inf, 1e300, -1e300, 1e-300, -5e-324, 320.0, -320.0, 320.5, -321.0,
+                                20.0, -20.0, 6.020599913279624, -120.0, 24.0, -60.0 };
+    std::mt19937_64 rng (11);
+    std::uniform_real_distribution<double> wide (-330.0, 330.0), usual (-80.0, 30.0), nearZero (-1e-3, 1e-3);
+    const auto pick = [&]
+    {
+        switch (rng() % 8)
+        {
+            case 0: return specials[rng() % std::size (specials)];
+            case 1: return wide (rng);
+            case 2: return nearZero (rng);
+            // Smoothed gains: neighbours an ulp or a few apart.
+            case 3: return std::nextafter (usual (rng), 0.0);
+            default: return usual (rng);
+        }
+    };
+
+    BlockMath vector, baseline;
+    baseline.vectorised = false;
+    std::vector<double> x (kBlockLength), y (kBlockLength), inPlace (kBlockLength);
+    long long compared = 0;
+    for (int trial = 0; trial < 200000; ++trial)
+    {
+        const auto count = 1 + static_cast<int> (rng() % kBlockLength);
+        for (int i = 0; i < count; ++i)
+            x[static_cast<size_t> (i)] = pick();
+        // Steady blocks and blocks of one value are converted once; both must still agree.
+        if (trial % 50 == 0)
+            std::fill_n (x.begin(), count, x[0]);
+
+        for (const auto* math : { &vector, &baseline })
+        {
+            std::fill (y.begin(), y.end(), -1.0);
+            inPlace = x;
+            const auto unity = math->gainsFromDb (x.data(), y.data(), count);
+            math->gainsFromDb (inPlace.data(), inPlace.data(), count);
+            auto allZero = true;
+            for (int i = 0; i < count; ++i)
+            {
+                const auto k = static_cast<size_t> (i);
+                const auto expected = gainFromDb (x[k]);
+                allZero = allZero && x[k] == 0.0;
+                ASSERT_TRUE (std::memcmp (&y[k], &expected, sizeof expected) == 0 && std::memcmp (&inPlace[k], &expected, sizeof expected) == 0)
+                    << (math == &vector ? "vector" : "baseline") << " path, " << x[k] << " dB (" << std::hexfloat << x[k] << "): " << y[k]
+                    << " and " << inPlace[k] << " against " << expected << std::defaultfloat;
+                ++compared;
+            }
+            ASSERT_EQ (unity, allZero);
+        }
+    }
+    std::printf ("[          ] %lld gains compared\n", compared);
 }
 
 } // namespace cvn
