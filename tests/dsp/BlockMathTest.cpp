@@ -15,6 +15,8 @@
 #include <random>
 #include <vector>
 
+#include <pmmintrin.h>
+
 namespace cvn
 {
 
@@ -75,8 +77,18 @@ TEST (BlockMath, GainsFromDbAreTheScalarConversionBitForBitOnBothPaths)
     baseline.vectorised = false;
     std::vector<double> x (kBlockLength), y (kBlockLength), inPlace (kBlockLength);
     long long compared = 0;
+    // The floating-point mode, restored however the test ends.
+    const struct ModeGuard
+    {
+        unsigned saved = _mm_getcsr();
+        ~ModeGuard() { _mm_setcsr (saved); }
+    } mode;
     for (int trial = 0; trial < 200000; ++trial)
     {
+        // The second half as the processor runs: denormals flushed to zero and read as zero.
+        if (trial == 100000)
+            _mm_setcsr (mode.saved | _MM_FLUSH_ZERO_ON | _MM_DENORMALS_ZERO_ON);
+
         const auto count = 1 + static_cast<int> (rng() % kBlockLength);
         for (int i = 0; i < count; ++i)
             x[static_cast<size_t> (i)] = pick();
