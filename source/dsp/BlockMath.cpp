@@ -61,8 +61,9 @@ bool BlockMath::vectorAvailable() noexcept
 // bands' low, narrow sections that follow the dynamics turn any difference in their input, however
 // small, into rounding differences of about 1e-12 of the output's level, more than the strip may
 // differ from its per-sample formulas (measured with the C library's vector exp and log, libmvec:
-// 1.7e-12; with one gain in fifty an ulp off: over 1e-12). So levels stay on the scalar log10, and the
-// vector gains settle only the values whose rounding they can prove, passing the rest to pow.
+// 1.7e-12; with one gain in fifty an ulp off: over 1e-12). So levels stay on the scalar log10,
+// and the vector gains settle only the values whose rounding they can prove, passing the rest to
+// pow.
 void BlockMath::levelsDb (const double* x, double* y, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
