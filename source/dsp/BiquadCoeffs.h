@@ -3,6 +3,7 @@
 #include "LinearRamp.h"
 
 #include <cmath>
+#include <limits>
 
 namespace cvn
 {
@@ -25,7 +26,7 @@ template <typename Vector>
 inline auto below (Vector v, double limit) noexcept -> decltype (v < limit)
 {
     using Bits = decltype (v < limit);
-    const auto magnitude = (Vector) ((Bits) v & ~(Bits {} + (1ll << 63))); // the sign bit cleared
+    const auto magnitude = (Vector) ((Bits) v & (Bits {} + std::numeric_limits<long long>::max())); // the sign bit cleared
     return magnitude < limit;
 }
 
