@@ -57,6 +57,16 @@ bool BlockMath::vectorAvailable() noexcept
 #endif
 }
 
+bool BlockMath::eightLanesAvailable() noexcept
+{
+#if defined(CVN_HAVE_AVX2_PATH)
+    static const bool available = vectorAvailable() && __builtin_cpu_supports ("avx512f");
+    return available;
+#else
+    return false;
+#endif
+}
+
 // The conversions to and from dB must give the scalar functions' results bit for bit: the bell
 // bands' low, narrow sections that follow the dynamics turn any difference in their input, however
 // small, into rounding differences of about 1e-12 of the output's level, more than the strip may

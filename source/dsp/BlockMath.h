@@ -17,6 +17,9 @@ struct BlockMath
     /** The vector variants need AVX2 and FMA. */
     static bool vectorAvailable() noexcept;
 
+    /** Where the CPU has AVX-512 as well, the colour stage's FIR and colour kernels run in eight lanes. */
+    static bool eightLanesAvailable() noexcept;
+
     bool vectorised = vectorAvailable();
 
     /** y = levelDb (x): 20 log10 (max (floor, x)). */

@@ -57,12 +57,13 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
 
     /** Chooses the vector paths where the CPU has them (the default) or the baseline paths,
-        which compute the per-sample formulas exactly. Either agrees with the other to rounding. */
-    void setVectorised (bool shouldUseVectorPaths) noexcept
+        which compute the per-sample formulas exactly. Either agrees with the other to rounding.
+        `eightLanes` false keeps the colour stage's kernels in four lanes on a CPU with AVX-512. */
+    void setVectorised (bool shouldUseVectorPaths, bool eightLanes = true) noexcept
     {
         gate.setVectorised (shouldUseVectorPaths);
         compressor.setVectorised (shouldUseVectorPaths);
-        colour.setVectorised (shouldUseVectorPaths);
+        colour.setVectorised (shouldUseVectorPaths, eightLanes);
         eq.setVectorised (shouldUseVectorPaths);
         needlesInBlocks = shouldUseVectorPaths && BlockMath::vectorAvailable();
     }

@@ -1,14 +1,15 @@
 #pragma once
 
-// The colour stage's two long FIR sums over a block, written once and compiled twice: for the
-// baseline instruction set (two lanes) and for AVX2 with FMA (four lanes). Each lane is one host
-// sample. The baseline adds its terms in the order the per-sample formulas do and multiplies and
-// adds separately, so its lanes are bit for bit the per-sample results; the AVX2 build fuses each
-// multiply-add, half the arithmetic, and adds the terms in groups that share their loads, and its
-// lanes agree with them to rounding.
+// The colour stage's two long FIR sums over a block, and its colours, written once and compiled
+// for each instruction set: the baseline (two lanes), AVX2 with FMA (four lanes) and AVX-512
+// (eight lanes, the FIR sums and the colours only). Each lane is one host sample. The baseline
+// adds its terms in the order the per-sample formulas do and multiplies and adds separately, so
+// its lanes are bit for bit the per-sample results; the vector builds fuse each multiply-add,
+// half the arithmetic, and add the terms in groups that share their loads, and their lanes agree
+// with them to rounding.
 //
-// Everything here has internal linkage, so that the copy built for AVX2 can never be picked by
-// the linker for a caller on another CPU. Only plain arithmetic, no library templates.
+// Everything here has internal linkage, so that a copy built for AVX2 or AVX-512 can never be
+// picked by the linker for a caller on another CPU. Only plain arithmetic, no library templates.
 
 #include "BlockMath.h"
 #include "ColourStageDcBlock.h"
@@ -20,10 +21,6 @@
 #include <cmath>
 #include <cstddef>
 
-#if defined(__FMA__)
-#include <immintrin.h>
-#endif
-
 namespace cvn
 {
 namespace // internal linkage per translation unit is the point
@@ -31,13 +28,16 @@ namespace // internal linkage per translation unit is the point
     namespace colourKernels
     {
         /** The older host samples every pass reads, the most a block holds, and how many samples
-            one pass computes together (the last pass is padded). */
+            one pass of W lanes computes together (the last pass is padded): at eight lanes the 32
+            vector registers hold the sums of twice as many. */
         constexpr int kHistory = OversamplerKernel::kPhaseLength;
         constexpr int kMaxBlock = kBlockLength;
-        constexpr int kLanesPerPass = 32;
+        template <int W>
+        constexpr int kLanesPerPass = W == 8 ? 64 : 32;
+        constexpr int kMostLanesPerPass = kLanesPerPass<8>;
 
         /** One signal of a block pass: kHistory older samples, the block, the padding. */
-        constexpr int kLineLength = kHistory + kMaxBlock + kLanesPerPass;
+        constexpr int kLineLength = kHistory + kMaxBlock + kMostLanesPerPass;
 
         using namespace vectorLanes;
 
@@ -50,13 +50,7 @@ namespace // internal linkage per translation unit is the point
 
             static Vector load (const double* p) noexcept { return *reinterpret_cast<const Unaligned*> (p); }
             static void store (double* p, Vector v) noexcept { *reinterpret_cast<Unaligned*> (p) = v; }
-            static Vector broadcast (double v) noexcept
-            {
-                Vector r {};
-                for (int i = 0; i < W; ++i)
-                    r[i] = v;
-                return r;
-            }
+            static Vector broadcast (double v) noexcept { return splat<Vector> (v); }
 
             /** a where `mask` is set, else b. */
             template <typename M>
@@ -71,9 +65,8 @@ namespace // internal linkage per translation unit is the point
             static Vector mulAdd (Vector sum, Vector t, Vector x) noexcept
             {
 #if defined(__FMA__)
-                if constexpr (W == 4)
-                    return reinterpret_cast<Vector> (_mm256_fmadd_pd (reinterpret_cast<__m256d> (t), reinterpret_cast<__m256d> (x),
-                                                                      reinterpret_cast<__m256d> (sum)));
+                if constexpr (W >= 4)
+                    return fusedMulAdd (t, x, sum);
 #endif
                 return sum + t * x;
             }
@@ -88,7 +81,7 @@ namespace // internal linkage per translation unit is the point
             using V = typename L::Vector;
             // Vectors of samples per pass: eight sums in flight, enough to hide the adder's latency.
             constexpr int J = 8 / P;
-            static_assert (J * W <= kLanesPerPass);
+            static_assert (J * W <= kLanesPerPass<W>);
 
             for (int j0 = 0; j0 < count; j0 += J * W)
             {
@@ -201,7 +194,7 @@ namespace // internal linkage per translation unit is the point
                 }
         }
 
-        /** Interpolator phases p and q = factor - p over kLanesPerPass / 2 host samples. Their taps
+        /** Interpolator phases p and q = factor - p over kLanesPerPass<W> / 2 host samples. Their taps
             mirror each other: with n = kTapsPerLine, phase p's taps t_m and x_m = line[W v - m],
             phase q's tap m is t_(n-1-m), so p + q = sum over m < n / 2 of (t_m + t_(n-1-m))
             (x_m + x_(n-1-m)), and p - q likewise with both differences: half the multiply-adds. */
@@ -209,7 +202,7 @@ namespace // internal linkage per translation unit is the point
         void mirroredPhases (const double* taps, int factor, const double* line, double* phaseP, double* phaseQ, int p) noexcept
         {
             using L = Lanes<W>;
-            constexpr int J = kLanesPerPass / 2 / W; // two sums a block: the registers of one at twice the lanes
+            constexpr int J = kLanesPerPass<W> / 2 / W; // two sums a block: the registers of one at twice the lanes
             constexpr int K = 2;
             constexpr int half = kTapsPerLine / 2;
             static_assert (half % (K * W) == 0);
@@ -257,7 +250,7 @@ namespace // internal linkage per translation unit is the point
 
             using L = Lanes<W>;
             using V = typename L::Vector;
-            constexpr int J = kLanesPerPass / W;
+            constexpr int J = kLanesPerPass<W> / W;
             const auto centre = (length - 1) / 2;
             const auto tap = L::broadcast (taps[centre]);
             const auto scale = L::broadcast (static_cast<double> (factor));
@@ -278,7 +271,7 @@ namespace // internal linkage per translation unit is the point
             }
 
             for (int p = 1; p < middle; ++p)
-                for (int j0 = 0; j0 < count; j0 += kLanesPerPass / 2)
+                for (int j0 = 0; j0 < count; j0 += kLanesPerPass<W> / 2)
                     mirroredPhases<W> (taps, factor, input + kHistory + j0, phases[p] + j0, phases[factor - p] + j0, p);
         }
 
@@ -290,7 +283,7 @@ namespace // internal linkage per translation unit is the point
             using V = typename L::Vector;
             // Eight sums in flight, enough to hide the adder's latency.
             constexpr int J = 8;
-            static_assert (J * W <= kLanesPerPass);
+            static_assert (J * W <= kLanesPerPass<W>);
 
             // k = m F + r, ascending: phase 0 of sample j - m, or phase F - r of sample j - m - 1.
             const double* lines[static_cast<size_t> (F)];
@@ -397,43 +390,41 @@ namespace // internal linkage per translation unit is the point
         }
 
 #if defined(__AVX2__) && defined(__FMA__)
-        using Wide = Lanes<4>::Vector;
-        inline __m256d wide (Wide x) noexcept { return reinterpret_cast<__m256d> (x); }
-        inline Wide lanes (__m256d x) noexcept { return reinterpret_cast<Wide> (x); }
-
         /** `compressionColours` with t = tanh (u) taken here, `t` its scratch line: tanh's exponentials
             over the phase first, then its divisions with the colours, which fill the time the
             divisions take. The values are those of the two passes. */
-        inline void compressionColoursOfTanh (const double* u, double* t, const double* amount, double* v, int count) noexcept
+        template <int W>
+        void compressionColoursOfTanh (const double* u, double* t, const double* amount, double* v, int count) noexcept
         {
-            using L = Lanes<4>;
-            for (int j = 0; j < count; j += 4)
-                L::store (t + j, lanes (vectorTanh::signedExpm1Twice (wide (L::load (u + j)))));
-            for (int j = 0; j < count; j += 4)
+            using L = Lanes<W>;
+            for (int j = 0; j < count; j += W)
+                L::store (t + j, vectorTanh::signedExpm1Twice (L::load (u + j)));
+            for (int j = 0; j < count; j += W)
             {
-                const auto tanh = lanes (vectorTanh::fromSignedExpm1 (wide (L::load (t + j))));
-                L::store (v + j, compressionColourWhereOn<4> (L::load (u + j), tanh, L::load (amount + j)));
+                const auto tanh = vectorTanh::fromSignedExpm1 (L::load (t + j));
+                L::store (v + j, compressionColourWhereOn<W> (L::load (u + j), tanh, L::load (amount + j)));
             }
         }
 
         /** `harmonicsColours` with t = tanh (v) and t3 = tanh (kOddDrive v) taken here in the same way,
             `t` and `t3` their scratch lines. */
-        inline void harmonicsColoursOfTanh (double* t, double* t3, const double* harmonics, const double* odd, const double* even,
-                                            double* v, int count) noexcept
+        template <int W>
+        void harmonicsColoursOfTanh (double* t, double* t3, const double* harmonics, const double* odd, const double* even,
+                                     double* v, int count) noexcept
         {
-            using L = Lanes<4>;
+            using L = Lanes<W>;
             const auto drive = L::broadcast (colourFormulas::kOddDrive);
-            for (int j = 0; j < count; j += 4)
+            for (int j = 0; j < count; j += W)
             {
                 const auto x = L::load (v + j);
-                L::store (t + j, lanes (vectorTanh::signedExpm1Twice (wide (x))));
-                L::store (t3 + j, lanes (vectorTanh::signedExpm1Twice (wide (drive * x))));
+                L::store (t + j, vectorTanh::signedExpm1Twice (x));
+                L::store (t3 + j, vectorTanh::signedExpm1Twice (drive * x));
             }
-            for (int j = 0; j < count; j += 4)
+            for (int j = 0; j < count; j += W)
             {
-                const auto tanh = lanes (vectorTanh::fromSignedExpm1 (wide (L::load (t + j))));
-                const auto tanh3 = lanes (vectorTanh::fromSignedExpm1 (wide (L::load (t3 + j))));
-                L::store (v + j, harmonicsWhereOn<4> (L::load (v + j), tanh, tanh3, harmonics, odd, even, j));
+                const auto tanh = vectorTanh::fromSignedExpm1 (L::load (t + j));
+                const auto tanh3 = vectorTanh::fromSignedExpm1 (L::load (t3 + j));
+                L::store (v + j, harmonicsWhereOn<W> (L::load (v + j), tanh, tanh3, harmonics, odd, even, j));
             }
         }
 #endif

@@ -15,6 +15,8 @@
 namespace cvn
 {
 
+struct ColourKernelTable;
+
 /** One channel of the colour stage. */
 struct ColourChannel
 {
@@ -98,9 +100,16 @@ public:
     /** The block passes' vector paths need AVX2 and FMA; without them the baseline runs. */
     static bool vectorPathAvailable() noexcept { return BlockMath::vectorAvailable(); }
 
-    /** Chooses the vector path of the block passes where available; it is the default. */
-    void setVectorised (bool shouldUseVectorPath) noexcept { math.vectorised = shouldUseVectorPath && vectorPathAvailable(); }
+    /** Chooses the vector path of the block passes where available; it is the default. Its FIR
+        and colour kernels run in eight lanes where the CPU has AVX-512, unless `eightLanes` is
+        false, and in four otherwise. */
+    void setVectorised (bool shouldUseVectorPath, bool eightLanes = true) noexcept
+    {
+        math.vectorised = shouldUseVectorPath && vectorPathAvailable();
+        eightLaneKernels = math.vectorised && eightLanes && BlockMath::eightLanesAvailable();
+    }
     bool isVectorised() const noexcept { return math.vectorised; }
+    bool usesEightLanes() const noexcept { return eightLaneKernels; }
 
     // Design and state queries, for tests.
     const OversamplerKernel& getKernel() const noexcept { return kernel; }
@@ -249,6 +258,8 @@ private:
     void updateRest() noexcept;
 
     void interpolateAndColour (size_t c, const double* x, int count) noexcept;
+    /** The vector path's FIR and colour kernels, four or eight lanes. */
+    const ColourKernelTable& vectorKernels() const noexcept;
     void saturateBlock (int n, int count) noexcept;
     void blockDcAndPush (int n, int count) noexcept;
     /** The vector path's DC blocker over each channel's block; `inOrder` stays true for a channel
@@ -290,6 +301,7 @@ private:
     uint32_t designCount = 0; // counts the tone designs, so the block passes see each change
 
     BlockMath math;
+    bool eightLaneKernels = BlockMath::eightLanesAvailable();
 
     /** The block passes' per-sample records and signals. */
     struct BlockState

@@ -5,6 +5,7 @@
 // those of the per-sample formulas.
 
 #include "ColourStage.h"
+#include "ColourKernelTable.h"
 #include "ColourKernelsSaturation.h"
 
 #include <cmath>
@@ -16,18 +17,17 @@ namespace cvn
 #if defined(CVN_HAVE_AVX2_PATH)
 namespace colourAvx2
 {
-    // ColourKernelsAvx2.cpp: the same kernels, four lanes, built for AVX2.
-    void interpolate (const double* taps, int factor, int length, const double* input, int count,
-                      double (*phases)[colourKernels::kLineLength]) noexcept;
-    void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
-                   int count, double* out) noexcept;
+    // ColourKernelsAvx2.cpp: the kernels that run in four lanes only.
     void dcAhead (DcAheadBlock* work, int channels, int factor, bool* done) noexcept;
-    // The colours with tanh taken on the way, `t` and `t3` its scratch lines.
-    void compressionColoursOfTanh (const double* u, double* t, const double* amount, double* v, int count) noexcept;
-    void harmonicsColoursOfTanh (double* t, double* t3, const double* harmonics, const double* odd, const double* even, double* v,
-                                 int count) noexcept;
     void saturate (SaturationBlock& work) noexcept;
 } // namespace colourAvx2
+#endif
+
+#if defined(CVN_HAVE_AVX2_PATH)
+const ColourKernelTable& ColourStage::vectorKernels() const noexcept
+{
+    return eightLaneKernels ? colourKernelsAvx512() : colourKernelsAvx2();
+}
 #endif
 
 void ColourStage::process (double* const* block, int numChannels, const double* depth, int count) noexcept
@@ -196,7 +196,7 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
 
 #if defined(CVN_HAVE_AVX2_PATH)
     if (math.vectorised)
-        colourAvx2::interpolate (kernel.taps, factor, kernel.length, input, count, u);
+        vectorKernels().interpolate (kernel.taps, factor, kernel.length, input, count, u);
     else
 #endif
         colourKernels::interpolate<2, false> (kernel.taps, factor, kernel.length, input, count, u);
@@ -209,11 +209,11 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
         if (math.vectorised)
         {
             if (b.anyCompression)
-                colourAvx2::compressionColoursOfTanh (u[p], t[p], b.compression.data(), v[p], count);
+                vectorKernels().compressionColoursOfTanh (u[p], t[p], b.compression.data(), v[p], count);
             else
                 std::copy_n (u[p], samples, v[p]);
             if (b.anyHarmonics)
-                colourAvx2::harmonicsColoursOfTanh (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+                vectorKernels().harmonicsColoursOfTanh (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
             continue;
         }
 #endif
@@ -433,7 +433,7 @@ void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexce
     {
 #if defined(CVN_HAVE_AVX2_PATH)
         if (math.vectorised)
-            colourAvx2::decimate (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
+            vectorKernels().decimate (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);
         else
 #endif
             colourKernels::decimate<2, false> (kernel.taps, kernel.factor, kernel.length, b.streams[c], count, out);

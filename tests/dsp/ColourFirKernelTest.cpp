@@ -1,10 +1,9 @@
 // The colour stage's FIR block kernels against the oversampler's per-sample interpolation and
-// decimation: bit for bit on the baseline path, within rounding on the vector path, at both
-// oversampling factors, for every block length the passes split differently.
+// decimation: bit for bit on the baseline path, within rounding on the vector paths of four and
+// eight lanes, at both oversampling factors, for every block length the passes split differently.
 
 #include "Agreement.h"
-#include "BlockMath.h"
-#include "ColourKernels.h"
+#include "EightLaneKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -15,22 +14,11 @@
 
 namespace cvn
 {
-#if defined(__x86_64__)
-namespace colourAvx2
-{
-    // The kernels built for AVX2 (ColourKernelsAvx2.cpp).
-    void interpolate (const double* taps, int factor, int length, const double* input, int count,
-                      double (*phases)[colourKernels::kLineLength]) noexcept;
-    void decimate (const double* taps, int factor, int length, const double (*streams)[colourKernels::kLineLength],
-                   int count, double* out) noexcept;
-} // namespace colourAvx2
-#endif
-
 namespace
 {
     constexpr int kHistory = colourKernels::kHistory;
     constexpr int kLine = colourKernels::kLineLength;
-    constexpr int kCounts[] { 1, 3, 4, 5, 31, 32, 33, 47, 63, kBlockLength };
+    constexpr int kCounts[] { 1, 3, 4, 5, 7, 8, 9, 31, 32, 33, 47, 63, kBlockLength };
 
     /** Full-scale noise with every exponent a signal brings, so that a missing or misplaced
         term shows far above the rounding. */
@@ -44,7 +32,7 @@ namespace
         return x;
     }
 
-    void expectAgreement (bool vectorised, test::Agreement& agreement, double expected, double actual, const char* what, double fs,
+    void expectAgreement (const ColourKernelTable* vectorised, test::Agreement& agreement, double expected, double actual, const char* what, double fs,
                           int count, int phase, int j)
     {
         if (vectorised)
@@ -55,7 +43,8 @@ namespace
                 << what << " at " << fs << ", " << count << " samples, phase " << phase << ", sample " << j << ": " << expected << " vs " << actual;
     }
 
-    void checkInterpolation (bool vectorised, double fs, int count, test::Agreement& agreement)
+    /** `vectorised` is the vector kernels to try, or null for the baseline. */
+    void checkInterpolation (const ColourKernelTable* vectorised, double fs, int count, test::Agreement& agreement)
     {
         OversamplerKernel kernel;
         kernel.design (fs);
@@ -65,11 +54,9 @@ namespace
         alignas (32) double input[kLine] {};
         std::copy (x.begin(), x.end(), input);
         alignas (32) double phases[OversamplerKernel::kMaxFactor][kLine] {};
-#if defined(__x86_64__)
         if (vectorised)
-            colourAvx2::interpolate (kernel.taps, kernel.factor, kernel.length, input, count, phases);
+            vectorised->interpolate (kernel.taps, kernel.factor, kernel.length, input, count, phases);
         else
-#endif
             colourKernels::interpolate<2, false> (kernel.taps, kernel.factor, kernel.length, input, count, phases);
 
         // The per-sample interpolator over the same inputs.
@@ -86,7 +73,7 @@ namespace
         }
     }
 
-    void checkDecimation (bool vectorised, double fs, int count, test::Agreement& agreement)
+    void checkDecimation (const ColourKernelTable* vectorised, double fs, int count, test::Agreement& agreement)
     {
         OversamplerKernel kernel;
         kernel.design (fs);
@@ -99,11 +86,9 @@ namespace
             for (int q = 0; q < factor; ++q)
                 streams[q][i] = y[static_cast<size_t> (i * factor + q)];
         alignas (32) double out[kLine] {};
-#if defined(__x86_64__)
         if (vectorised)
-            colourAvx2::decimate (kernel.taps, factor, kernel.length, streams, count, out);
+            vectorised->decimate (kernel.taps, factor, kernel.length, streams, count, out);
         else
-#endif
             colourKernels::decimate<2, false> (kernel.taps, factor, kernel.length, streams, count, out);
 
         DecimatorHistory history;
@@ -114,7 +99,7 @@ namespace
                              count, 0, j);
     }
 
-    void checkBoth (bool vectorised)
+    void checkBoth (const ColourKernelTable* vectorised, const char* name)
     {
         for (const auto fs : { 48000.0, 96000.0 })
         {
@@ -125,7 +110,8 @@ namespace
                 checkDecimation (vectorised, fs, count, decimation);
             }
             if (vectorised)
-                std::printf ("[          ] %g Hz: interpolation worst %.3g, decimation worst %.3g (of full scale)\n", fs,
+                std::printf ("[          ] %s, %g Hz: interpolation worst %.3g, decimation worst %.3g (of full scale)\n",
+                             name, fs,
                              interpolation.worstScaled, decimation.worstScaled);
         }
     }
@@ -133,15 +119,21 @@ namespace
 
 TEST (ColourFirKernel, BaselineIsThePerSampleFilterBitForBit)
 {
-    checkBoth (false);
+    checkBoth (nullptr, "baseline");
 }
 
-TEST (ColourFirKernel, VectorPathAgreesWithThePerSampleFilter)
+TEST (ColourFirKernel, VectorPathsAgreeWithThePerSampleFilter)
 {
-    const auto vectorised = BlockMath::vectorAvailable();
-    if (! vectorised)
-        std::printf ("[          ] no AVX2 here: the baseline kernels run in their place\n");
-    checkBoth (vectorised);
+#if defined(__x86_64__)
+    if (BlockMath::vectorAvailable())
+    {
+        checkBoth (&colourKernelsAvx2(), "four lanes");
+        checkBoth (&test::eightLaneKernels(), "eight lanes");
+        return;
+    }
+#endif
+    std::printf ("[          ] no AVX2 here: the baseline kernels run in their place\n");
+    checkBoth (nullptr, "baseline");
 }
 
 } // namespace cvn

@@ -4,6 +4,7 @@
 
 #include "Agreement.h"
 #include "ColourStage.h"
+#include "EightLaneKernels.h"
 
 #include <gtest/gtest.h>
 
@@ -47,11 +48,13 @@ namespace
     /** One stage in block passes (every `perSampleEvery`-th block, if not 0, in per-sample calls
         instead) against one in per-sample calls: bit for bit on the baseline path, within
         rounding on the vector path. */
-    void checkAgainstPerSample (bool vectorised, double fs, int channels, const test::TestSignal& signal, size_t perSampleEvery)
+    void checkAgainstPerSample (const test::VectorPath& path, double fs, int channels, const test::TestSignal& signal,
+                                size_t perSampleEvery)
     {
+        const auto vectorised = path.vectorised;
         constexpr size_t kSignal = 24000, kSilence = 4 * 48000;
         ColourStage reference, stage;
-        stage.setVectorised (vectorised);
+        stage.setVectorised (vectorised, path.eightLanes);
         for (auto* s : { &reference, &stage })
             s->prepare (fs);
 
@@ -121,28 +124,32 @@ namespace
         EXPECT_LT (lastNonZero, kSignal + kSilence - 24000) << signal.name << ": silence ends in exact zeros";
         if (vectorised)
             std::printf ("[          ] %s, %g Hz, %d channel(s), %s: worst relative %.3g, to the level %.3g, absolute %.3g\n", signal.name, fs,
-                         channels, stage.isVectorised() ? "vector path" : "baseline path (no AVX2)", agreement.worstRelative,
+                         channels, path.name, agreement.worstRelative,
                          agreement.worstScaled, agreement.worstAbsolute);
     }
 } // namespace
 
 TEST (ColourStagePaths, BlockPassesAgreeWithThePerSampleFormulas)
 {
-    for (const auto vectorised : { false, true })
+    auto paths = test::vectorPathsHere();
+    paths.insert (paths.begin(), { "baseline", false, false });
+    for (const auto& path : paths)
         for (const auto fs : { 44100.0, 48000.0, 96000.0 })
             for (const auto channels : { 1, 2 })
                 for (const auto& signal : test::hardSignals())
-                    checkAgainstPerSample (vectorised, fs, channels, signal, 0);
+                    checkAgainstPerSample (path, fs, channels, signal, 0);
 }
 
 TEST (ColourStagePaths, PerSampleCallsBetweenBlocksContinueTheSameStage)
 {
     // The block passes keep some state their own way; a per-sample call in between takes it over.
-    for (const auto vectorised : { false, true })
+    auto paths = test::vectorPathsHere();
+    paths.insert (paths.begin(), { "baseline", false, false });
+    for (const auto& path : paths)
         for (const auto fs : { 48000.0, 96000.0 })
             for (const auto channels : { 1, 2 })
                 for (const auto& signal : test::hardSignals())
-                    checkAgainstPerSample (vectorised, fs, channels, signal, 4);
+                    checkAgainstPerSample (path, fs, channels, signal, 4);
 }
 
 } // namespace cvn
