@@ -203,7 +203,8 @@ namespace // internal linkage per translation unit is the point
         {
             using L = Lanes<W>;
             constexpr int J = kLanesPerPass<W> / 2 / W; // two sums a block: the registers of one at twice the lanes
-            constexpr int K = 2;
+            // Eight lanes have 32 registers: four taps a group, each loaded vector serving more of them.
+            constexpr int K = W == 8 ? 4 : 2;
             constexpr int half = kTapsPerLine / 2;
             static_assert (half % (K * W) == 0);
             typename L::Vector s[static_cast<size_t> (J)], d[static_cast<size_t> (J)];
