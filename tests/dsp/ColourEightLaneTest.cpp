@@ -109,10 +109,11 @@ TEST (ColourEightLanes, TheColoursAreThoseOfFourLanesBitForBit)
         std::printf ("[          ] no AVX2 here: no vector kernels to compare\n");
         return;
     }
+    const auto& eightLanes = test::eightLaneKernels();
     for (const auto count : kCounts)
     {
         Outputs eight, four;
-        run (test::eightLaneKernels(), 48000.0, count, eight);
+        run (eightLanes, 48000.0, count, eight);
         run (colourKernelsAvx2(), 48000.0, count, four);
         expectSame (four.compression, eight.compression, count, "compression colour", 48000.0);
         expectSame (four.harmonics, eight.harmonics, count, "harmonics", 48000.0);
