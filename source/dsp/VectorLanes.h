@@ -1,12 +1,12 @@
 #pragma once
 
-#if defined(__FMA__)
-#include <immintrin.h>
-#endif
-
 // The vector types the block kernels are written with: two lanes of double for the baseline
 // instruction set, four for AVX2, eight for AVX-512. Internal linkage, as the kernels that use
 // them have.
+
+#if defined(__FMA__)
+#include <immintrin.h>
+#endif
 
 namespace cvn
 {

@@ -45,6 +45,14 @@ namespace
 
     double sanitised (double x) { return std::isfinite (x) ? std::clamp (x, -64.0, 64.0) : 0.0; }
 
+    /** The baseline, then every vector path this CPU can run. */
+    std::vector<test::VectorPath> everyPath()
+    {
+        auto paths = test::vectorPathsHere();
+        paths.insert (paths.begin(), { "baseline", false, false });
+        return paths;
+    }
+
     /** One stage in block passes (every `perSampleEvery`-th block, if not 0, in per-sample calls
         instead) against one in per-sample calls: bit for bit on the baseline path, within
         rounding on the vector path. */
@@ -131,9 +139,7 @@ namespace
 
 TEST (ColourStagePaths, BlockPassesAgreeWithThePerSampleFormulas)
 {
-    auto paths = test::vectorPathsHere();
-    paths.insert (paths.begin(), { "baseline", false, false });
-    for (const auto& path : paths)
+    for (const auto& path : everyPath())
         for (const auto fs : { 44100.0, 48000.0, 96000.0 })
             for (const auto channels : { 1, 2 })
                 for (const auto& signal : test::hardSignals())
@@ -143,9 +149,7 @@ TEST (ColourStagePaths, BlockPassesAgreeWithThePerSampleFormulas)
 TEST (ColourStagePaths, PerSampleCallsBetweenBlocksContinueTheSameStage)
 {
     // The block passes keep some state their own way; a per-sample call in between takes it over.
-    auto paths = test::vectorPathsHere();
-    paths.insert (paths.begin(), { "baseline", false, false });
-    for (const auto& path : paths)
+    for (const auto& path : everyPath())
         for (const auto fs : { 48000.0, 96000.0 })
             for (const auto channels : { 1, 2 })
                 for (const auto& signal : test::hardSignals())
