@@ -120,6 +120,15 @@ void BellBank::process (double* left, double* right, int count, int channels) no
 {
     count = std::clamp (count, 0, kMaxBlock);
 
+    // All four bands off and holding still, as in a strip whose EQ is flat: nothing to glide,
+    // redesign or filter, only the redesign count to keep.
+    if (std::none_of (bands.begin(), bands.end(), [] (const BellBand& b)
+                      { return b.active || b.moved() || b.logFrequency.isGliding() || b.gain.isGliding() || b.logQ.isGliding(); }))
+    {
+        counter = (counter + count) % BellBankLanes::kRedesignInterval;
+        return;
+    }
+
     // The glides advance every sample, and every 16th sample, counted across blocks, redesigns
     // the bands that moved. The designs only need the glided values, so they are gathered first
     // and designed all at once, each into its redesign.

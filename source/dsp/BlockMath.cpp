@@ -80,7 +80,7 @@ void BlockMath::levelsDb (const double* x, double* y, int count) noexcept
         y[i] = levelDb (x[i]);
 }
 
-bool BlockMath::gainsFromDb (const double* x, double* y, int count) const noexcept
+bool BlockMath::gainsFromDb (const double* x, double* y, int count) noexcept
 {
     if (count <= 0)
         return true;
@@ -93,7 +93,7 @@ bool BlockMath::gainsFromDb (const double* x, double* y, int count) const noexce
 
     if (steady)
     {
-        const auto gain = gainFromDb (first);
+        const auto gain = steadyGain.of (first);
         for (int i = 0; i < count; ++i)
             y[i] = gain;
         return first == 0.0;

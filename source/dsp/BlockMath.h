@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Decibels.h"
+
 namespace cvn
 {
 
@@ -28,7 +30,7 @@ struct BlockMath
     /** y = gainFromDb (x): exactly 1 at 0 dB, else 10^(x / 20), bit for bit on either path; a block
         of one value is converted once. Returns true when every x is 0 dB, so that every y is
         exactly 1. */
-    bool gainsFromDb (const double* x, double* y, int count) const noexcept;
+    bool gainsFromDb (const double* x, double* y, int count) noexcept;
 
     /** The largest |x| of the block, or 0; a NaN is passed over, as `std::max (largest, |x|)`
         passes it over. */
@@ -39,6 +41,9 @@ struct BlockMath
 
     /** y = tanh (x). */
     void tanh (const double* x, double* y, int count) const noexcept;
+
+    /** The gain of the last block of one value. */
+    RememberedGain steadyGain;
 };
 
 } // namespace cvn

@@ -115,7 +115,14 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
     // knee, however far below: a level of minus infinity stands for such a block.
     const auto steadyCurve = ! thresholdRamp.isGliding() && ! kneeRamp.isGliding();
     auto targetsZero = ! levelNeeded;
-    const auto kneeBottom = levelNeeded && steadyCurve ? LevelBand::around (thresholdRamp.value() - kneeRamp.value() / 2.0).surelyBelow : 0.0;
+    auto kneeBottom = 0.0;
+    if (levelNeeded && steadyCurve)
+    {
+        const auto bottomDb = thresholdRamp.value() - kneeRamp.value() / 2.0;
+        if (! (kneeBand.db == bottomDb))
+            kneeBand = { bottomDb, LevelBand::around (bottomDb) };
+        kneeBottom = kneeBand.band.surelyBelow;
+    }
     if (levelNeeded && steadyCurve)
         targetsZero = std::max (kLevelFloor, loudest) < kneeBottom;
 
@@ -128,7 +135,7 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
         rested = true;
         // One value for the whole block, converted once, as BlockMath::gainsFromDb converts it.
         const auto db = currentReduction + makeupRamp.value();
-        std::fill_n (gains, samples, gainFromDb (db));
+        std::fill_n (gains, samples, math.steadyGain.of (db));
         std::fill_n (reductions, samples, currentReduction);
         return db == 0.0;
     }

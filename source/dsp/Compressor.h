@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace cvn
 {
@@ -199,7 +200,15 @@ private:
         double peak = 0.0, meanSquare = 0.0, input = 0.0;
     };
 
+    /** The magnitudes around the knee's bottom, kept while the curve holds still. */
+    struct KneeBand
+    {
+        double db = std::numeric_limits<double>::quiet_NaN();
+        LevelBand band;
+    };
+
     ClearOfFlush clearOfFlush;
+    KneeBand kneeBand;
     std::array<double, kBlockLength> scratch {};
     LinearRamp thresholdRamp;
     LinearRamp slopeRamp; // 1 - 1/ratio

@@ -15,6 +15,24 @@ inline double gainFromDb (double db) noexcept
     return db == 0.0 ? 1.0 : std::pow (10.0, db / 20.0);
 }
 
+/** `gainFromDb` of the last value asked for, kept: a stage that holds still asks for the same
+    gain block after block. Values that compare equal (0 and -0) have the same gain. */
+struct RememberedGain
+{
+    double db = 0.0;
+    double gain = 1.0;
+
+    double of (double x) noexcept
+    {
+        if (! (x == db))
+        {
+            db = x;
+            gain = gainFromDb (x);
+        }
+        return gain;
+    }
+};
+
 /** Level in dB of a magnitude, floored at `kLevelFloor`. */
 inline double levelDb (double magnitude) noexcept
 {

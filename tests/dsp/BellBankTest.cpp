@@ -112,6 +112,18 @@ namespace
                   return std::array<EqBand, 4> { EqBand { 120.0, 6.0, 0.7 }, EqBand { 800.0, 0.0, 1.5 }, EqBand { 4000.0, 3.0, 2.0 },
                                                  EqBand { 14000.0, 0.0, 0.5 } };
               } },
+            { "all at rest between glides", [] (std::mt19937& rng, size_t change)
+              {
+                  // Every other change puts all four bands at rest; from the longer waits they stay
+                  // there (off, holding still) for blocks before the next glide away.
+                  std::uniform_real_distribution<double> g (-12.0, 12.0);
+                  std::array<EqBand, 4> s { EqBand { 90.0, 0.0, 0.8 }, EqBand { 700.0, 0.0, 1.1 }, EqBand { 3000.0, 0.0, 2.5 },
+                                            EqBand { 11000.0, 0.0, 0.6 } };
+                  if (change % 2 == 1)
+                      for (auto& b : s)
+                          b.gain = g (rng);
+                  return s;
+              } },
             { "all at rest", [] (std::mt19937&, size_t)
               {
                   return std::array<EqBand, 4> { EqBand { 120.0, 0.0, 0.7 }, EqBand { 800.0, 0.0, 1.5 }, EqBand { 4000.0, 0.0, 2.0 },

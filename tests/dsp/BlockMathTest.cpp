@@ -78,6 +78,7 @@ TEST (BlockMath, GainsFromDbAreTheScalarConversionBitForBitOnBothPaths)
     baseline.vectorised = false;
     std::vector<double> x (kBlockLength), y (kBlockLength), inPlace (kBlockLength);
     long long compared = 0;
+    double steadyDb = 0.0;
     // The floating-point mode, restored however the test ends.
     const struct ModeGuard
     {
@@ -93,11 +94,19 @@ TEST (BlockMath, GainsFromDbAreTheScalarConversionBitForBitOnBothPaths)
         const auto count = 1 + static_cast<int> (rng() % kBlockLength);
         for (int i = 0; i < count; ++i)
             x[static_cast<size_t> (i)] = pick();
-        // Steady blocks and blocks of one value are converted once; both must still agree.
+        // Steady blocks and blocks of one value are converted once; both must still agree. The
+        // gain of a steady block is kept for the next: a steady block of the same value follows
+        // now and then, and one of the special values (0 after -0, NaN after NaN) that may
+        // compare equal to the last without being it.
         if (trial % 50 == 0)
             std::fill_n (x.begin(), count, x[0]);
+        if (trial % 50 == 1)
+            std::fill_n (x.begin(), count, steadyDb);
+        if (trial % 50 == 2)
+            std::fill_n (x.begin(), count, specials[rng() % std::size (specials)]);
+        steadyDb = x[0];
 
-        for (const auto* math : { &vector, &baseline })
+        for (auto* math : { &vector, &baseline })
         {
             std::fill (y.begin(), y.end(), -1.0);
             inPlace = x;
