@@ -1,6 +1,6 @@
 // The block maxima and ranges against the standard library's running maximum and minimum, for
 // every block length, with NaN, infinities and signed zeros where they are allowed; the block
-// gains from dB against the scalar conversion, bit for bit.
+// gains from dB against the scalar conversion, bit for bit; the levels' log10 against the C library's.
 
 #include "BlockMath.h"
 #include "Decibels.h"
@@ -127,6 +127,29 @@ TEST (BlockMath, GainsFromDbAreTheScalarConversionBitForBitOnBothPaths)
         }
     }
     std::printf ("[          ] %lld gains compared\n", compared);
+}
+
+TEST (Decibels, Log10FromLogIsTheCLibrarysLog10BitForBit)
+{
+    // Levels from the floor up to far above full scale, mantissas at random and at the ends of
+    // their binades, and the values the C library's log10 handles apart.
+    const auto inf = std::numeric_limits<double>::infinity();
+    std::vector<double> values { 0.0, -0.0, -1.0, inf, -inf, std::numeric_limits<double>::quiet_NaN(), 5e-324,
+                                 std::numeric_limits<double>::min(), std::numeric_limits<double>::max(), 1.0, 10.0, 0.1, kLevelFloor };
+    std::mt19937_64 rng (5);
+    std::uniform_real_distribution<double> lnMagnitude (std::log (kLevelFloor), std::log (1e6));
+    for (int i = 0; i < 4000000; ++i)
+        values.push_back (std::exp (lnMagnitude (rng)));
+    for (int exponent = -1074; exponent <= 1023; ++exponent)
+        for (const auto mantissa : { 1.0, std::nextafter (1.0, 2.0), std::nextafter (2.0, 1.0), 1.5 })
+            values.push_back (std::ldexp (mantissa, exponent));
+
+    for (const auto x : values)
+    {
+        const auto expected = std::log10 (x), got = log10FromLog (x);
+        ASSERT_TRUE (std::memcmp (&expected, &got, sizeof got) == 0 || (std::isnan (expected) && std::isnan (got)))
+            << std::hexfloat << x << ": " << got << " against " << expected;
+    }
 }
 
 } // namespace cvn
