@@ -72,42 +72,33 @@ bool Gate::processEnvelopes (const double* __restrict envelopes, double* __restr
     // gain is 1 and only the decision runs.
     const auto unity = passesUnity();
 
-    if (unity)
+    if (! rangeRamp.isGliding())
     {
         // A block whose magnitudes all lie on one side of the bounds takes the same decision at
         // every sample: decided once, or the hold counted down by the whole block.
         double lowest = 0.0, highest = 0.0;
         BlockMath::range (envelopes, count, lowest, highest);
-        lowest = std::max (kLevelFloor, lowest);
-        highest = std::max (kLevelFloor, highest);
-        auto decided = true;
-        if (lowest >= bounds.open.surelyAtOrAbove)
+        auto decided = motion;
+        if (decideBlock (decided, std::max (kLevelFloor, lowest), std::max (kLevelFloor, highest), count))
         {
-            motion.decide (true, false, timing);
-        }
-        else if (highest < bounds.close.surelyBelow)
-        {
-            if (motion.holdCounter >= count)
+            const auto target = decided.open ? 0.0 : -rangeRamp.value();
+            if (unity)
             {
-                motion.holdCounter -= count;
+                motion = decided;
+                motion.gainDb = target;
+                std::fill_n (gains, count, 1.0);
+                return true;
             }
-            else
-            {
-                motion.holdCounter = 0;
-                motion.open = false;
-            }
-        }
-        else
-        {
-            // Within the hysteresis band throughout, nothing changes.
-            decided = lowest >= bounds.close.surelyAtOrAbove && highest < bounds.open.surelyBelow;
-        }
 
-        if (decided)
-        {
-            motion.gainDb = motion.open ? 0.0 : -rangeRamp.value();
-            std::fill_n (gains, count, 1.0);
-            return true;
+            // A gain that sits on its target while the gate neither opens nor closes stays on it,
+            // exactly, at every sample.
+            if (decided.open == motion.open && motion.gainDb == target)
+            {
+                motion = decided;
+                motion.gainDb = target;
+                std::fill_n (gains, count, math.steadyGain.of (target));
+                return target == 0.0;
+            }
         }
     }
 
@@ -149,6 +140,30 @@ bool Gate::processEnvelopes (const double* __restrict envelopes, double* __restr
     motion = moving;
     rangeRamp = range;
     return math.gainsFromDb (gains, gains, count);
+}
+
+bool Gate::decideBlock (Motion& m, double lowest, double highest, int count) const noexcept
+{
+    if (lowest >= bounds.open.surelyAtOrAbove)
+    {
+        m.decide (true, false, timing);
+        return true;
+    }
+    if (highest < bounds.close.surelyBelow)
+    {
+        if (m.holdCounter >= count)
+        {
+            m.holdCounter -= count;
+        }
+        else
+        {
+            m.holdCounter = 0;
+            m.open = false;
+        }
+        return true;
+    }
+    // Within the hysteresis band throughout, nothing changes.
+    return lowest >= bounds.close.surelyAtOrAbove && highest < bounds.open.surelyBelow;
 }
 
 } // namespace cvn

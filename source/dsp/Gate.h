@@ -150,6 +150,11 @@ private:
         }
     };
 
+    /** The decision and the hold after a block whose floored envelopes lie between `lowest` and
+        `highest`, when those alone settle it at every sample; false when they do not (and `m`
+        is then left as it was). */
+    bool decideBlock (Motion& m, double lowest, double highest, int count) const noexcept;
+
     static constexpr double kHysteresisDb = 4.0;
 
     /** Envelope magnitudes that are surely at or above, or surely below, the threshold and the
