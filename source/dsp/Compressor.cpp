@@ -73,26 +73,35 @@ bool Compressor::process (const double* left, const double* right, double* gains
     const auto samples = static_cast<size_t> (count);
     const auto levelNeeded = ! levelUnused();
 
-    // The recursions run on local copies, so that their states stay in registers.
-    auto peaks = peak;
-    auto meanSquares = meanSquare;
+    // The recursions run on local copies, their coefficients by value, so that the stores to
+    // `scratch` leave them in registers.
+    using pairLanes::Pair;
+    const auto step = detectorStep();
+    Pair peaks { peak[0], peak[1] }, meanSquares { meanSquare[0], meanSquare[1] };
     auto loudest = 0.0;
     if (levelNeeded)
     {
         for (size_t i = 0; i < samples; ++i)
         {
-            advanceDetectors (peaks, meanSquares, left[i], right[i]);
-            scratch[i] = detectorOf (peaks, meanSquares);
-            loudest = std::max (loudest, scratch[i]);
+            step (peaks, meanSquares, Pair { left[i], right[i] });
+            peaks = flushTiny (peaks);
+            meanSquares = flushTiny (meanSquares);
+            const auto detector = detectorOf (peaks, meanSquares);
+            scratch[i] = detector;
+            loudest = std::max (loudest, detector);
         }
     }
     else
     {
         for (size_t i = 0; i < samples; ++i)
-            advanceDetectors (peaks, meanSquares, left[i], right[i]);
+        {
+            step (peaks, meanSquares, Pair { left[i], right[i] });
+            peaks = flushTiny (peaks);
+            meanSquares = flushTiny (meanSquares);
+        }
     }
-    peak = peaks;
-    meanSquare = meanSquares;
+    peak = { peaks[0], peaks[1] };
+    meanSquare = { meanSquares[0], meanSquares[1] };
 
     return gainsFromDetectors (levelNeeded, loudest, gains, reductions, count);
 }

@@ -127,15 +127,17 @@ public:
     }
 
 private:
-    template <typename Pair>
-    static double detectorOf (const Pair& peaks, const Pair& meanSquares) noexcept
+    static double detectorOf (const std::array<double, 2>& peaks, const std::array<double, 2>& meanSquares) noexcept
     {
-        // Both channels' square roots in one instruction.
-        const auto rms = pairLanes::squareRoot (pairLanes::larger (pairLanes::Pair { meanSquares[0], meanSquares[1] }, pairLanes::both (0.0)));
-        double detector = 0.0;
-        for (size_t c = 0; c < 2; ++c)
-            detector = std::max (detector, 0.5 * peaks[c] + 0.5 * rms[c]);
-        return detector;
+        return detectorOf (pairLanes::Pair { peaks[0], peaks[1] }, pairLanes::Pair { meanSquares[0], meanSquares[1] });
+    }
+
+    static double detectorOf (pairLanes::Pair peaks, pairLanes::Pair meanSquares) noexcept
+    {
+        // Both channels' halves side by side, each rounded as alone; then the louder, from zero up.
+        using namespace pairLanes;
+        const auto halves = both (0.5) * peaks + both (0.5) * squareRoot (larger (meanSquares, both (0.0)));
+        return std::max (std::max (0.0, halves[0]), halves[1]);
     }
 
     /** The rest of `process` once the detectors moved on: `scratch` holds the block's detector
