@@ -72,6 +72,8 @@ bool Compressor::process (const double* left, const double* right, double* gains
         return true;
     const auto samples = static_cast<size_t> (count);
     const auto levelNeeded = ! levelUnused();
+    if (levelNeeded && ! thresholdRamp.isGliding() && ! kneeRamp.isGliding() && ! slopeRamp.isGliding())
+        return processUnderSteadyCurve (left, right, gains, reductions, count);
 
     // The recursions run on local copies, their coefficients by value, so that the stores to
     // `scratch` leave them in registers.
@@ -106,6 +108,94 @@ bool Compressor::process (const double* left, const double* right, double* gains
     return gainsFromDetectors (levelNeeded, loudest, gains, reductions, count);
 }
 
+double Compressor::kneeBottomMagnitude() noexcept
+{
+    const auto bottomDb = thresholdRamp.value() - kneeRamp.value() / 2.0;
+    if (! (kneeBand.db == bottomDb))
+        kneeBand = { bottomDb, LevelBand::around (bottomDb) };
+    return kneeBand.band.surelyBelow;
+}
+
+bool Compressor::processUnderSteadyCurve (const double* left, const double* right, double* gains, double* reductions, int count) noexcept
+{
+    // The detectors and the recovery envelopes are two serial recursions, each waiting on its own
+    // last step. Run one after the other, each leaves the processor mostly idle; so the block goes
+    // in chunks, the detectors of one chunk running in the same loop as the envelopes of the chunk
+    // before, whose targets are known by then. Every recursion still takes its samples in order.
+    using pairLanes::Pair;
+    const auto samples = static_cast<size_t> (count);
+    rested = false;
+
+    const auto kneeBottom = kneeBottomMagnitude();
+    const auto threshold = thresholdRamp.value(), slope = slopeRamp.value(), knee = kneeRamp.value();
+    const auto restingBefore = fastReductionDb == 0.0 && slowReductionDb == 0.0 && ! makeupRamp.isGliding();
+    makeupRamp.next (gains, samples);
+
+    const auto step = detectorStep();
+    const auto follow = recovery();
+    Pair peaks { peak[0], peak[1] }, meanSquares { meanSquare[0], meanSquare[1] };
+    auto loudest = 0.0;
+    auto fast = fastReductionDb, slow = slowReductionDb, current = currentReduction;
+
+    const auto detect = [&] (size_t i)
+    {
+        step (peaks, meanSquares, Pair { left[i], right[i] });
+        peaks = flushTiny (peaks);
+        meanSquares = flushTiny (meanSquares);
+        const auto detector = detectorOf (peaks, meanSquares);
+        scratch[i] = detector;
+        loudest = std::max (loudest, detector);
+    };
+    const auto recover = [&] (size_t i)
+    {
+        follow (scratch[i], fast, slow, current);
+        gains[i] = current + gains[i];
+        reductions[i] = current;
+    };
+
+    constexpr size_t chunk = 16;
+    for (size_t i = 0; i < std::min (chunk, samples); ++i)
+        detect (i);
+    for (size_t start = 0; start < samples; start += chunk)
+    {
+        // This chunk's detector values become targets: below the knee every level gives the same
+        // zero target, so those need no conversion.
+        const auto end = std::min (start + chunk, samples);
+        for (size_t i = start; i < end; ++i)
+            scratch[i] = std::max (kLevelFloor, scratch[i]) < kneeBottom ? -std::numeric_limits<double>::infinity() : levelDb (scratch[i]);
+        size_t i = start;
+        for (; i + 2 <= end; i += 2)
+        {
+            const auto targets = targetOf (Pair { scratch[i], scratch[i + 1] }, pairLanes::both (threshold), pairLanes::both (slope), pairLanes::both (knee));
+            scratch[i] = targets[0];
+            scratch[i + 1] = targets[1];
+        }
+        if (i < end)
+            scratch[i] = targetOf (scratch[i], threshold, slope, knee);
+
+        // The next chunk (never longer than this one) detected beside this one's envelopes.
+        const auto next = std::min (end + chunk, samples) - end;
+        for (size_t k = 0; k < next; ++k)
+        {
+            detect (end + k);
+            recover (start + k);
+        }
+        for (size_t k = next; start + k < end; ++k)
+            recover (start + k);
+    }
+
+    peak = { peaks[0], peaks[1] };
+    meanSquare = { meanSquares[0], meanSquares[1] };
+    fastReductionDb = fast;
+    slowReductionDb = slow;
+    currentReduction = current;
+
+    // Zero targets that met envelopes at rest left them there: what the resting pass of
+    // `gainsFromDetectors` hands out, value for value, and it is reported as such.
+    rested = restingBefore && std::max (kLevelFloor, loudest) < kneeBottom;
+    return math.gainsFromDb (gains, gains, count);
+}
+
 bool Compressor::processAdvanced (const Detectors& after, double* gains, double* reductions, int count) noexcept
 {
     if (count <= 0)
@@ -124,14 +214,7 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
     // knee, however far below: a level of minus infinity stands for such a block.
     const auto steadyCurve = ! thresholdRamp.isGliding() && ! kneeRamp.isGliding();
     auto targetsZero = ! levelNeeded;
-    auto kneeBottom = 0.0;
-    if (levelNeeded && steadyCurve)
-    {
-        const auto bottomDb = thresholdRamp.value() - kneeRamp.value() / 2.0;
-        if (! (kneeBand.db == bottomDb))
-            kneeBand = { bottomDb, LevelBand::around (bottomDb) };
-        kneeBottom = kneeBand.band.surelyBelow;
-    }
+    const auto kneeBottom = levelNeeded && steadyCurve ? kneeBottomMagnitude() : 0.0;
     if (levelNeeded && steadyCurve)
         targetsZero = std::max (kLevelFloor, loudest) < kneeBottom;
 

@@ -140,6 +140,12 @@ private:
         return std::max (std::max (0.0, halves[0]), halves[1]);
     }
 
+    /** `process` while the curve holds still and the level is needed. */
+    bool processUnderSteadyCurve (const double* left, const double* right, double* gains, double* reductions, int count) noexcept;
+
+    /** Magnitudes below this are surely below the knee's bottom, whose level is kept. */
+    double kneeBottomMagnitude() noexcept;
+
     /** The rest of `process` once the detectors moved on: `scratch` holds the block's detector
         values when `levelNeeded`, and `loudest` the largest of them. */
     bool gainsFromDetectors (bool levelNeeded, double loudest, double* gains, double* reductions, int count) noexcept;

@@ -172,15 +172,18 @@ TEST (BlockPasses, CompressorAgreesWithItsPerSampleFormulas)
                             unity = compressor.process (left.data() + start, right.data() + start, gains.data(), reductions.data(), count);
                         }
 
-                        bool allOne = true;
+                        bool allOne = true, envelopesAtRest = true;
                         for (size_t i = 0; i < static_cast<size_t> (count); ++i)
                         {
                             const auto expected = reference.process (left[start + i], right[start + i]);
                             ASSERT_TRUE (same (expected, gains[i])) << signal.name << " at " << fs << ", " << start + i << ": " << expected << " vs " << gains[i];
                             ASSERT_TRUE (same (reference.reduction(), reductions[i])) << signal.name << " at " << start + i;
                             allOne = allOne && gains[i] == 1.0;
+                            envelopesAtRest = envelopesAtRest && reference.fastReduction() == 0.0 && reference.slowReduction() == 0.0;
                         }
                         ASSERT_TRUE (allOne || ! unity) << signal.name << " at " << start;
+                        // The strip takes a rested block's reductions as their own depths, unconverted.
+                        ASSERT_TRUE (envelopesAtRest || ! compressor.restedThroughLastBlock()) << signal.name << " at " << start;
                     }
                     EXPECT_EQ (reference.slowReduction(), compressor.slowReduction()) << signal.name;
                 }
