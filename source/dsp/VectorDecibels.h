@@ -22,10 +22,12 @@ namespace // internal linkage per translation unit is the point
             2^(k / 128) from the table and 2^r - 1 = ln2 r + (a polynomial of degree 6 from r^2 on;
             |r| <= 1/256, so the first term left out is below 2^-72), the large terms split exactly
             by fused multiply-adds. The rounding of the final sum is then known exactly, and where
-            the sum lies more than 0.05 ulp inside the rounding's half-ulp interval, the value rounds
-            to the same double as the true 10^y. The C library's pow errs by at most 0.54 ulp, so
-            it returns that double too. Elsewhere (a tenth of the values), outside |y| <= 16, and for
-            a NaN, the lane is uncertain and the caller converts it with pow itself. */
+            the sum lies within 0.48 ulp of the double it rounds to, that double is the nearest to
+            the true 10^y by more than 0.52 ulp over any other. The C library's pow (glibc 2.28 on)
+            errs by at most its exp's 0.509 ulp plus |y ln 10| 2^53 times its log's relative error,
+            1.5 2^-68: for |y| <= 16, under 0.511 ulp. So it returns that double too. Elsewhere (one
+            value in twenty-five), outside |y| <= 16, and for a NaN, the lane is uncertain and the
+            caller converts it with pow itself. */
         inline __m256d gains (__m256d db, const Exp2Table& table, int& uncertain) noexcept
         {
             const auto c = [] (double v) { return _mm256_set1_pd (v); };
@@ -70,7 +72,7 @@ namespace // internal linkage per translation unit is the point
             const auto exponentMask = _mm256_set1_epi64x (0x7ff0000000000000);
             const auto powerOfTwo = _mm256_cmpeq_epi64 (_mm256_andnot_si256 (exponentMask, sumBits), _mm256_setzero_si256());
             const auto binade = _mm256_castsi256_pd (_mm256_and_si256 (sumBits, exponentMask));
-            const auto margin = _mm256_mul_pd (binade, _mm256_blendv_pd (c (0.45 * 0x1p-52), c (0.225 * 0x1p-52), _mm256_castsi256_pd (powerOfTwo)));
+            const auto margin = _mm256_mul_pd (binade, _mm256_blendv_pd (c (0.48 * 0x1p-52), c (0.24 * 0x1p-52), _mm256_castsi256_pd (powerOfTwo)));
             const auto sign = c (-0.0);
             const auto certain = _mm256_and_pd (_mm256_cmp_pd (_mm256_andnot_pd (sign, leftOut), margin, _CMP_LE_OQ),
                                                  _mm256_cmp_pd (_mm256_andnot_pd (sign, y), c (16.0), _CMP_LE_OQ));
