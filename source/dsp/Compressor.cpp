@@ -85,9 +85,7 @@ bool Compressor::process (const double* left, const double* right, double* gains
     {
         for (size_t i = 0; i < samples; ++i)
         {
-            step (peaks, meanSquares, Pair { left[i], right[i] });
-            peaks = flushTiny (peaks);
-            meanSquares = flushTiny (meanSquares);
+            step.flushed (peaks, meanSquares, Pair { left[i], right[i] });
             const auto detector = detectorOf (peaks, meanSquares);
             scratch[i] = detector;
             loudest = std::max (loudest, detector);
@@ -97,9 +95,7 @@ bool Compressor::process (const double* left, const double* right, double* gains
     {
         for (size_t i = 0; i < samples; ++i)
         {
-            step (peaks, meanSquares, Pair { left[i], right[i] });
-            peaks = flushTiny (peaks);
-            meanSquares = flushTiny (meanSquares);
+            step.flushed (peaks, meanSquares, Pair { left[i], right[i] });
         }
     }
     peak = { peaks[0], peaks[1] };
@@ -139,9 +135,7 @@ bool Compressor::processUnderSteadyCurve (const double* left, const double* righ
 
     const auto detect = [&] (size_t i)
     {
-        step (peaks, meanSquares, Pair { left[i], right[i] });
-        peaks = flushTiny (peaks);
-        meanSquares = flushTiny (meanSquares);
+        step.flushed (peaks, meanSquares, Pair { left[i], right[i] });
         const auto detector = detectorOf (peaks, meanSquares);
         scratch[i] = detector;
         loudest = std::max (loudest, detector);

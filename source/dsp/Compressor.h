@@ -88,9 +88,7 @@ public:
     /** The same, the two channels side by side, for a caller's own pass over the block. */
     void advance (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
     {
-        detectorStep() (peaks, meanSquares, x);
-        peaks = flushTiny (peaks);
-        meanSquares = flushTiny (meanSquares);
+        detectorStep().flushed (peaks, meanSquares, x);
     }
 
     /** `advance` before its flush to zero, its coefficients held by value so that a caller's
@@ -103,6 +101,14 @@ public:
             const auto square = x * x;
             peaks = pairLanes::larger (peakDecay * peaks, pairLanes::magnitude (x));
             meanSquares = rmsCoeff * (meanSquares - square) + square;
+        }
+
+        /** The step and its flush to zero: `advance`. */
+        void flushed (pairLanes::Pair& peaks, pairLanes::Pair& meanSquares, pairLanes::Pair x) const noexcept
+        {
+            (*this) (peaks, meanSquares, x);
+            peaks = flushTiny (peaks);
+            meanSquares = flushTiny (meanSquares);
         }
     };
     DetectorStep detectorStep() const noexcept { return { peakDecay, rmsCoeff }; }
