@@ -94,9 +94,7 @@ bool Compressor::process (const double* left, const double* right, double* gains
     else
     {
         for (size_t i = 0; i < samples; ++i)
-        {
             step.flushed (peaks, meanSquares, Pair { left[i], right[i] });
-        }
     }
     peak = { peaks[0], peaks[1] };
     meanSquare = { meanSquares[0], meanSquares[1] };
