@@ -102,6 +102,30 @@ bool Compressor::process (const double* left, const double* right, double* gains
     return gainsFromDetectors (levelNeeded, loudest, gains, reductions, count);
 }
 
+void Compressor::levelsAboveKnee (size_t from, size_t to, double kneeBottom) noexcept
+{
+    // Below the knee every level gives the same zero target, so those need no conversion.
+    for (size_t i = from; i < to; ++i)
+        scratch[i] = std::max (kLevelFloor, scratch[i]) < kneeBottom ? -std::numeric_limits<double>::infinity() : levelDb (scratch[i]);
+}
+
+void Compressor::steadyTargets (size_t from, size_t to) noexcept
+{
+    // The curve holds still, so a target needs no earlier sample: two at a time, without a
+    // branch on the level.
+    using namespace pairLanes;
+    const auto threshold = thresholdRamp.value(), slope = slopeRamp.value(), knee = kneeRamp.value();
+    size_t i = from;
+    for (; i + 2 <= to; i += 2)
+    {
+        const auto targets = targetOf (Pair { scratch[i], scratch[i + 1] }, both (threshold), both (slope), both (knee));
+        scratch[i] = targets[0];
+        scratch[i + 1] = targets[1];
+    }
+    if (i < to)
+        scratch[i] = targetOf (scratch[i], threshold, slope, knee);
+}
+
 double Compressor::kneeBottomMagnitude() noexcept
 {
     const auto bottomDb = thresholdRamp.value() - kneeRamp.value() / 2.0;
@@ -121,7 +145,6 @@ bool Compressor::processUnderSteadyCurve (const double* left, const double* righ
     rested = false;
 
     const auto kneeBottom = kneeBottomMagnitude();
-    const auto threshold = thresholdRamp.value(), slope = slopeRamp.value(), knee = kneeRamp.value();
     const auto restingBefore = fastReductionDb == 0.0 && slowReductionDb == 0.0 && ! makeupRamp.isGliding();
     makeupRamp.next (gains, samples);
 
@@ -153,17 +176,8 @@ bool Compressor::processUnderSteadyCurve (const double* left, const double* righ
         // This chunk's detector values become targets: below the knee every level gives the same
         // zero target, so those need no conversion.
         const auto end = std::min (start + chunk, samples);
-        for (size_t i = start; i < end; ++i)
-            scratch[i] = std::max (kLevelFloor, scratch[i]) < kneeBottom ? -std::numeric_limits<double>::infinity() : levelDb (scratch[i]);
-        size_t i = start;
-        for (; i + 2 <= end; i += 2)
-        {
-            const auto targets = targetOf (Pair { scratch[i], scratch[i + 1] }, pairLanes::both (threshold), pairLanes::both (slope), pairLanes::both (knee));
-            scratch[i] = targets[0];
-            scratch[i + 1] = targets[1];
-        }
-        if (i < end)
-            scratch[i] = targetOf (scratch[i], threshold, slope, knee);
+        levelsAboveKnee (start, end, kneeBottom);
+        steadyTargets (start, end);
 
         // The next chunk (never longer than this one) detected beside this one's envelopes.
         const auto next = std::min (end + chunk, samples) - end;
@@ -227,9 +241,7 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
     if (targetsZero)
         std::fill_n (scratch.begin(), samples, -std::numeric_limits<double>::infinity());
     else if (steadyCurve)
-        // Below the knee every level gives the same zero target, so those need no conversion.
-        for (size_t i = 0; i < samples; ++i)
-            scratch[i] = std::max (kLevelFloor, scratch[i]) < kneeBottom ? -std::numeric_limits<double>::infinity() : levelDb (scratch[i]);
+        levelsAboveKnee (0, samples, kneeBottom);
     else
         BlockMath::levelsDb (scratch.data(), scratch.data(), count);
 
@@ -243,24 +255,12 @@ bool Compressor::gainsFromDetectors (bool levelNeeded, double loudest, double* g
         return math.gainsFromDb (gains, gains, count);
     }
 
-    // The curve holds still, so a target needs no earlier sample: two at a time, without a
-    // branch on the level. Then the envelopes alone, their states and coefficients in registers.
-    using namespace pairLanes;
-    const auto threshold = thresholdRamp.value(), slope = slopeRamp.value(), knee = kneeRamp.value();
-    size_t i = 0;
-    for (; i + 2 <= samples; i += 2)
-    {
-        const auto targets = targetOf (Pair { scratch[i], scratch[i + 1] }, both (threshold), both (slope), both (knee));
-        scratch[i] = targets[0];
-        scratch[i + 1] = targets[1];
-    }
-    if (i < samples)
-        scratch[i] = targetOf (scratch[i], threshold, slope, knee);
-
+    // The targets, then the envelopes alone, their states and coefficients in registers.
+    steadyTargets (0, samples);
     makeupRamp.next (gains, samples);
     const auto follow = recovery();
     auto fast = fastReductionDb, slow = slowReductionDb, current = currentReduction;
-    for (i = 0; i < samples; ++i)
+    for (size_t i = 0; i < samples; ++i)
     {
         follow (scratch[i], fast, slow, current);
         gains[i] = current + gains[i];

@@ -149,6 +149,13 @@ private:
     /** `process` while the curve holds still and the level is needed. */
     bool processUnderSteadyCurve (const double* left, const double* right, double* gains, double* reductions, int count) noexcept;
 
+    /** scratch[i] from detector values to levels in dB over [from, to), minus infinity for those
+        below `kneeBottom`. */
+    void levelsAboveKnee (size_t from, size_t to, double kneeBottom) noexcept;
+
+    /** scratch[i] from levels to targets over [from, to), the curve holding still. */
+    void steadyTargets (size_t from, size_t to) noexcept;
+
     /** Magnitudes below this are surely below the knee's bottom, whose level is kept. */
     double kneeBottomMagnitude() noexcept;
 

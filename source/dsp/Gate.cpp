@@ -81,18 +81,10 @@ bool Gate::processEnvelopes (const double* __restrict envelopes, double* __restr
         auto decided = motion;
         if (decideBlock (decided, std::max (kLevelFloor, lowest), std::max (kLevelFloor, highest), count))
         {
+            // Without range the target is zero either way; otherwise a gain that sits on its target
+            // while the gate neither opens nor closes stays on it, exactly, at every sample.
             const auto target = decided.open ? 0.0 : -rangeRamp.value();
-            if (unity)
-            {
-                motion = decided;
-                motion.gainDb = target;
-                std::fill_n (gains, count, 1.0);
-                return true;
-            }
-
-            // A gain that sits on its target while the gate neither opens nor closes stays on it,
-            // exactly, at every sample.
-            if (decided.open == motion.open && motion.gainDb == target)
+            if (unity || (decided.open == motion.open && motion.gainDb == target))
             {
                 motion = decided;
                 motion.gainDb = target;
