@@ -6,7 +6,7 @@ namespace cvn
 {
 
 /** The most samples one block pass of a stage takes; longer host blocks are split. */
-inline constexpr int kBlockLength = 64;
+inline constexpr int kBlockLength = 256;
 
 /** Element-wise maths over arrays for the block passes of the stages.
 

@@ -18,14 +18,16 @@ void tanh (const double* x, double* y, int count) noexcept { vectorTanh::line (x
 
 void gainsFromDb (const double* x, double* y, int count, double (*exactGain) (double)) noexcept
 {
+    // One bit of `uncertain` for each value of a group.
+    constexpr int group = 64;
     const auto& table = exp2Table();
-    for (int start = 0; start < count; start += kBlockLength)
+    for (int start = 0; start < count; start += group)
     {
         // The vector pass first, so that its groups overlap; then the scalar conversion of the
         // few values it left, read before y (which may be x) is written.
-        const int length = count - start < kBlockLength ? count - start : kBlockLength;
+        const int length = count - start < group ? count - start : group;
         const int whole = length - length % 4;
-        alignas (32) double gains[kBlockLength + 4];
+        alignas (32) double gains[group + 4];
         uint64_t uncertain = 0;
         for (int i = 0; i < whole; i += 4)
         {

@@ -233,7 +233,7 @@ void ChannelStrip::renderBlock (Sample* const* channels, int n, int start, int c
     // Without bypass, as nearly always, the dry path only needs to be kept, not read.
     const auto processedOnly = ! bypassMix.isGliding() && bypassMix.value() <= 0.0;
     for (size_t ch = 0; ch < static_cast<size_t> (n); ++ch)
-        delayDry (dry[ch], b.x[ch].data(), processedOnly ? nullptr : b.delayed[ch].data(), samples);
+        dry[ch].pass (b.x[ch].data(), processedOnly ? nullptr : b.delayed[ch].data(), samples);
 
     // Each stage only needs its own state and this sample's input, so running them one after
     // another over the block gives what running them sample by sample gives. A stage whose
@@ -437,22 +437,6 @@ void ChannelStrip::readInputUnflushed (Sample* const* channels, size_t offset, s
     }
     if constexpr (WithCompressor)
         detectors = { { peaks[0], peaks[1] }, { meanSquares[0], meanSquares[1] } };
-}
-
-void ChannelStrip::delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept
-{
-    // At most one block of kBlockLength <= kLatency samples, so no value is read after it is written.
-    static_assert (kBlockLength <= kLatency);
-    constexpr auto length = static_cast<size_t> (kLatency);
-    const auto first = std::min (count, length - delay.index);
-    if (delayed != nullptr)
-    {
-        std::copy_n (delay.ring.begin() + delay.index, first, delayed);
-        std::copy_n (delay.ring.begin(), count - first, delayed + first);
-    }
-    std::copy_n (x, first, delay.ring.begin() + delay.index);
-    std::copy_n (x + first, count - first, delay.ring.begin());
-    delay.index = static_cast<uint32_t> ((delay.index + count) % length);
 }
 
 void ChannelStrip::applyGain (BlockBuffers& b, size_t count) noexcept

@@ -3,6 +3,7 @@
 #include "BellBank.h"
 #include "BlockMath.h"
 #include "ColourStage.h"
+#include "DelayRing.h"
 #include "Compressor.h"
 #include "Gate.h"
 #include "LinearRamp.h"
@@ -87,11 +88,6 @@ private:
 
     void publishMeters (int numChannels, float reductionDepth, const std::array<float, 2>& peaks) noexcept;
 
-    struct DryDelay
-    {
-        std::array<double, kLatency> ring {};
-        uint32_t index = 0;
-    };
 
     /** One block pass's signals; channel 2 stays silent for a mono strip. */
     struct BlockBuffers
@@ -128,8 +124,6 @@ private:
     template <typename Sample>
     static double copyOut (const double* y, Sample* out, size_t count) noexcept;
 
-    /** The dry path's delay over one block: `delayed`, unless null, receives what left the ring. */
-    static void delayDry (DryDelay& delay, const double* x, double* delayed, size_t count) noexcept;
 
     /** Multiplies both channels by the block's gains. */
     static void applyGain (BlockBuffers& b, size_t count) noexcept;
@@ -140,7 +134,7 @@ private:
     Compressor compressor;
     BellBank eq;
     ColourStage colour;
-    std::array<DryDelay, 2> dry {};
+    std::array<DelayRing<kLatency>, 2> dry {};
     std::array<VuNeedle, 2> vu {};
     VuBlockMotion vuMotion;
     double vuDt = 1.0 / 48000.0;

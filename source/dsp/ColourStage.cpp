@@ -206,7 +206,7 @@ void ColourStage::renderScalar (double* frame, int n, const Amounts& a) noexcept
     {
         auto& ch = channels[k];
         const auto x = frame[k];
-        const auto clean = delayClean (ch, x);
+        const auto clean = ch.clean.next (x);
 
         OversamplerKernel::push (ch.interpolator, x);
 

@@ -4,6 +4,7 @@
 #include "BlockMath.h"
 #include "ColourKernels.h"
 #include "ColourStageSaturation.h"
+#include "DelayRing.h"
 #include "LinearRamp.h"
 #include "OversamplerKernel.h"
 
@@ -17,14 +18,16 @@ namespace cvn
 
 struct ColourKernelTable;
 
+/** The colour stage's delay in host samples: the interpolator's 32 and the decimator's 32. */
+inline constexpr int kColourLatency = 64;
+
 /** One channel of the colour stage. */
 struct ColourChannel
 {
     InterpolatorHistory interpolator;
     DecimatorHistory decimator;
 
-    double clean[64] {};
-    int32_t cleanIndex = 0;
+    DelayRing<kColourLatency> clean; // the clean path, delayed as the oversampled one is
 
     // Transposed direct form II states (z1, z2); the shelves are first order and use z1 only.
     double shelf[2] {};
@@ -46,7 +49,7 @@ struct ColourChannel
 class ColourStage
 {
 public:
-    static constexpr int kLatency = 64;
+    static constexpr int kLatency = kColourLatency;
     static constexpr int kReductionDelay = 32; // the interpolator's delay, in host samples
 
     ColourStage() noexcept;
@@ -203,7 +206,7 @@ private:
     /** The at-rest path of one channel: the clean delay and the interpolator's history only. */
     double passThrough (ColourChannel& ch, double x) noexcept
     {
-        const auto clean = delayClean (ch, x);
+        const auto clean = ch.clean.next (x);
         OversamplerKernel::push (ch.interpolator, x);
         ch.decimator.index -= kernel.factor;
         if (ch.decimator.index < 0)
@@ -211,16 +214,6 @@ private:
         return clean;
     }
 
-    static double delayClean (ColourChannel& ch, double x) noexcept
-    {
-        const auto clean = ch.clean[ch.cleanIndex];
-        ch.clean[ch.cleanIndex] = x;
-        ch.cleanIndex = (ch.cleanIndex + 1) & (kLatency - 1);
-        return clean;
-    }
-
-    /** `count` samples through the clean delay, in place: each swapped for the one that leaves it. */
-    static void delayClean (ColourChannel& ch, double* x, int count) noexcept;
 
     void renderScalar (double* frame, int n, const Amounts& a) noexcept;
     /** A whole block at rest, with no amount reaching it: what `count` pass-through samples

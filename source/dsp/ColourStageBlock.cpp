@@ -445,7 +445,7 @@ void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexce
         std::copy_n (b.streams[c][q] + count, history, b.streams[c][q]);
 
     std::copy_n (x, samples, b.clean[c].begin());
-    delayClean (ch, b.clean[c].data(), count);
+    ch.clean.passInPlace (b.clean[c].data(), static_cast<size_t> (count));
     OversamplerKernel::push (ch.interpolator, x, count);
 }
 

@@ -51,17 +51,6 @@ bool ColourStage::toneSettled() const noexcept
     return toneRamp.value() == lastLogTone && oversampledRate == toneDesignRate && driveRamp.value() == designedDrive;
 }
 
-void ColourStage::delayClean (ColourChannel& ch, double* x, int count) noexcept
-{
-    static_assert (kBlockLength <= kLatency);
-    const auto index = static_cast<size_t> (ch.cleanIndex);
-    const auto length = static_cast<size_t> (count);
-    const auto first = std::min (length, static_cast<size_t> (kLatency) - index);
-    std::swap_ranges (x, x + first, ch.clean + index);
-    std::swap_ranges (x + first, x + length, ch.clean);
-    ch.cleanIndex = static_cast<int32_t> ((index + length) & (kLatency - 1));
-}
-
 bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const double* depth, int count) noexcept
 {
     if (! atRest || glideRemaining > 0 || harmonicsRamp.value() > 0.0 || saturationRamp.value() > 0.0 || numChannels <= 0)
@@ -88,7 +77,7 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
         auto* x = block[k];
         OversamplerKernel::push (ch.interpolator, x, count);
 
-        delayClean (ch, x, count);
+        ch.clean.passInPlace (x, static_cast<size_t> (count));
 
         ch.decimator.index -= kernel.factor * count;
         while (ch.decimator.index < 0)

@@ -44,7 +44,7 @@ namespace
     }
 
     /** Block lengths from one sample to a whole pass, most not dividing the signal. */
-    constexpr int kBlockLengths[] { 1, 7, 61, kBlockLength };
+    constexpr int kBlockLengths[] { 1, 7, 61, 100, kBlockLength };
     constexpr double kRates[] { 44100.0, 48000.0, 96000.0 };
 
     /** Bit for bit, NaN matching NaN. */

@@ -18,7 +18,7 @@ namespace cvn
 namespace
 {
     constexpr int kLine = colourKernels::kLineLength;
-    constexpr int kCounts[] { 1, 5, 8, 13, 32, 57, kBlockLength };
+    constexpr int kCounts[] { 1, 5, 8, 13, 32, 57, 65, 100, kBlockLength };
 
     /** Lines of noise over every exponent a signal brings, with the specials the colours meet. */
     void fill (double* line, size_t length, unsigned seed)

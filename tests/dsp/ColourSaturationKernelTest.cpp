@@ -113,7 +113,7 @@ namespace
     };
 
     /** Block lengths from one sample to a whole pass. */
-    constexpr int kCounts[] { 1, 2, 5, 17, 63, kBlockLength };
+    constexpr int kCounts[] { 1, 2, 5, 17, 63, 65, 130, kBlockLength };
 
     /** Four tone designs; the last two far below the tone's range, so that a tail rings on in
         one section after the others have come to rest: the bell before the shaper (a boost), or
