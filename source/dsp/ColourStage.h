@@ -7,6 +7,7 @@
 #include "DelayRing.h"
 #include "LinearRamp.h"
 #include "OversamplerKernel.h"
+#include "PairLanes.h"
 
 #include <algorithm>
 #include <array>
@@ -189,13 +190,21 @@ private:
         return a;
     }
 
-    /** The compression colour for a delayed reduction of `delayed` dB. Both sides are computed
-        and one is kept, so that loops over a block run in vector lanes; without reduction the
-        amount is exactly 0. */
-    static double compressionAmount (double delayed) noexcept
+    /** The compression colour for a delayed reduction of `delayed` dB, for one value or two side
+        by side; without reduction the amount is exactly 0. */
+    template <typename Value>
+    static Value compressionAmount (Value delayed) noexcept
     {
-        const auto amount = kMaxCompressionColour * std::min (1.0, delayed / kFullColourReduction);
-        return delayed > 0.0 ? amount : 0.0;
+        const auto ratio = delayed / kFullColourReduction;
+        const Value one = Value {} + 1.0, zero = Value {};
+        const auto amount = kMaxCompressionColour * choose (ratio < one, ratio, one); // std::min (1.0, ratio)
+        return choose (delayed > zero, amount, zero);
+    }
+
+    static double choose (bool condition, double a, double b) noexcept { return condition ? a : b; }
+    static pairLanes::Pair choose (pairLanes::PairMask condition, pairLanes::Pair a, pairLanes::Pair b) noexcept
+    {
+        return pairLanes::select (condition, a, b);
     }
 
     static bool isActive (double harmonics, double saturation, double amount) noexcept

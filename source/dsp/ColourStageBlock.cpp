@@ -138,11 +138,23 @@ void ColourStage::blockAmounts (const double* depth, int count) noexcept
     readReductionDelay (depth, b.delayed.data(), count);
     advanceReductionDelay (depth, count);
     auto anyCompression = false, anyHarmonics = false, anySaturation = false;
-    for (size_t j = 0; j < samples; ++j)
     {
-        const auto amount = compressionAmount (b.delayed[j]);
-        b.compression[j] = amount;
-        anyCompression |= amount > 0.0;
+        using namespace pairLanes;
+        PairMask any {};
+        size_t j = 0;
+        for (; j + 2 <= samples; j += 2)
+        {
+            const auto amount = compressionAmount (Pair { b.delayed[j], b.delayed[j + 1] });
+            b.compression[j] = amount[0];
+            b.compression[j + 1] = amount[1];
+            any |= amount > both (0.0);
+        }
+        anyCompression = (any[0] | any[1]) != 0;
+        for (; j < samples; ++j)
+        {
+            b.compression[j] = compressionAmount (b.delayed[j]);
+            anyCompression |= b.compression[j] > 0.0;
+        }
     }
     if (steady)
     {
