@@ -8,6 +8,7 @@
 #include "ColourKernelTable.h"
 #include "ColourKernelsSaturation.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -73,11 +74,23 @@ void ColourStage::process (double* const* block, int numChannels, const double* 
     for (size_t c = 0; c < channelCount; ++c)
         decimateAndDelay (c, block[c], count);
 
+    // While the stage is working, as nearly always, no sample finds it at rest: each output is
+    // its clean sample plus the decimated difference, over the whole block.
+    const auto samples = static_cast<size_t> (count);
+    const auto& firstRest = b.restAfter[0];
+    if (! atRest && std::find (firstRest.begin(), firstRest.begin() + samples, true) == firstRest.begin() + samples)
+    {
+        for (size_t c = 0; c < channelCount; ++c)
+            for (size_t j = 0; j < samples; ++j)
+                block[c][j] = b.clean[c][j] + b.out[c][j];
+        return;
+    }
+
     // A sample that finds the stage at rest and is not active takes the pass-through path,
     // which hands over the clean sample itself (its sign of zero included).
     const auto otherSilent = n == 2 || silent (channels[1]);
     auto restBefore = atRest;
-    for (size_t j = 0; j < static_cast<size_t> (count); ++j)
+    for (size_t j = 0; j < samples; ++j)
     {
         const auto passesThrough = b.active[j] == 0.0 && restBefore;
         for (size_t c = 0; c < static_cast<size_t> (n); ++c)
