@@ -3,8 +3,8 @@
 #include "BellBank.h"
 #include "BlockMath.h"
 #include "ColourStage.h"
-#include "DelayRing.h"
 #include "Compressor.h"
+#include "DelayRing.h"
 #include "Gate.h"
 #include "LinearRamp.h"
 #include "Parameters.h"
@@ -88,7 +88,6 @@ private:
 
     void publishMeters (int numChannels, float reductionDepth, const std::array<float, 2>& peaks) noexcept;
 
-
     /** One block pass's signals; channel 2 stays silent for a mono strip. */
     struct BlockBuffers
     {
@@ -123,7 +122,6 @@ private:
         BlockMath::largestMagnitude would. */
     template <typename Sample>
     static double copyOut (const double* y, Sample* out, size_t count) noexcept;
-
 
     /** Multiplies both channels by the block's gains. */
     static void applyGain (BlockBuffers& b, size_t count) noexcept;

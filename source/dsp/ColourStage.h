@@ -223,7 +223,6 @@ private:
         return clean;
     }
 
-
     void renderScalar (double* frame, int n, const Amounts& a) noexcept;
     /** A whole block at rest, with no amount reaching it: what `count` pass-through samples
         give, without the per-sample records. False, having done nothing, for any other block. */
