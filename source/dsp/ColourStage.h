@@ -195,16 +195,11 @@ private:
     template <typename Value>
     static Value compressionAmount (Value delayed) noexcept
     {
+        using pairLanes::choose;
         const auto ratio = delayed / kFullColourReduction;
         const Value one = Value {} + 1.0, zero = Value {};
         const auto amount = kMaxCompressionColour * choose (ratio < one, ratio, one); // std::min (1.0, ratio)
         return choose (delayed > zero, amount, zero);
-    }
-
-    static double choose (bool condition, double a, double b) noexcept { return condition ? a : b; }
-    static pairLanes::Pair choose (pairLanes::PairMask condition, pairLanes::Pair a, pairLanes::Pair b) noexcept
-    {
-        return pairLanes::select (condition, a, b);
     }
 
     static bool isActive (double harmonics, double saturation, double amount) noexcept

@@ -176,13 +176,6 @@ private:
     static bool allOf (bool a, bool b, bool c) noexcept { return a && b && c; }
     static pairLanes::PairMask allOf (pairLanes::PairMask a, pairLanes::PairMask b, pairLanes::PairMask c) noexcept { return a & b & c; }
 
-    /** `condition ? a : b`, for one value or for lanes side by side. */
-    static double choose (bool condition, double a, double b) noexcept { return condition ? a : b; }
-    static pairLanes::Pair choose (pairLanes::PairMask condition, pairLanes::Pair a, pairLanes::Pair b) noexcept
-    {
-        return pairLanes::select (condition, a, b);
-    }
-
     /** The soft-knee curve: the target reduction in dB (zero or negative) for a level. Every
         candidate is computed and the right one chosen, so that a block's levels can take it
         side by side. */
@@ -193,6 +186,7 @@ private:
         const auto intoKnee = over + knee / 2.0;
         const Value kneeTarget = -slope * (intoKnee * intoKnee) / (2.0 * knee);
         const Value aboveTarget = -slope * over;
+        using pairLanes::choose;
         return choose (allOf (knee > 0.0, over > -knee / 2.0, over < knee / 2.0), kneeTarget, choose (over > 0.0, aboveTarget, Value {}));
     }
 

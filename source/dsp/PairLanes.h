@@ -55,6 +55,11 @@ inline Pair magnitude (Pair v) noexcept
 
 inline Pair both (double v) noexcept { return Pair { v, v }; }
 
+/** `condition ? a : b`, for one value or for lanes side by side, so that a formula written once
+    serves both. */
+inline double choose (bool condition, double a, double b) noexcept { return condition ? a : b; }
+inline Pair choose (PairMask condition, Pair a, Pair b) noexcept { return select (condition, a, b); }
+
 /** std::sqrt in each lane: correctly rounded either way, so the same values. */
 inline Pair squareRoot (Pair v) noexcept
 {
