@@ -47,8 +47,8 @@ namespace
     }
 
     /** Turns every known parameter's value text into a number in place; false when any is
-        unusable or when two PARAM children name the same parameter, which the framework would
-        resolve silently in favour of the last. */
+        unusable or when two children name the same parameter, which the framework would resolve
+        silently in favour of the last. */
     bool validateValues (juce::ValueTree& tree)
     {
         std::array<bool, kNumParameters> named {};
@@ -61,12 +61,9 @@ namespace
             if (known == kParameterIds.end())
                 continue;
 
-            if (child.hasType (kParam))
-            {
-                auto& seen = named[static_cast<size_t> (std::distance (kParameterIds.begin(), known))];
-                if (std::exchange (seen, true))
-                    return false;
-            }
+            auto& seen = named[static_cast<size_t> (std::distance (kParameterIds.begin(), known))];
+            if (std::exchange (seen, true))
+                return false;
 
             if (! child.hasProperty (kValue))
                 continue;
@@ -87,10 +84,11 @@ namespace
         return true;
     }
 
-    /** The parameter a child holds the value of; the framework follows PARAM children only. */
+    /** The parameter a child holds the value of. On a restore the framework adopts the child
+        naming a parameter whatever its element name, so a damaged name still steers it. */
     juce::RangedAudioParameter* parameterFor (const juce::ValueTree& child, juce::AudioProcessorValueTreeState& parameters)
     {
-        return child.hasType (kParam) ? parameters.getParameter (child.getProperty (kId).toString()) : nullptr;
+        return parameters.getParameter (child.getProperty (kId).toString());
     }
 
     /** The value a restored child gives its parameter: a child without one resets it to the default. */
@@ -140,7 +138,7 @@ namespace
         return juce::String (buffer, static_cast<size_t> (written.ptr - buffer));
     }
 
-    /** Every known PARAM child's value as the parameter holds it, or will hold it once restored. */
+    /** Every known parameter child's value as the parameter holds it, or will hold it once restored. */
     void writeHeldValues (juce::ValueTree& tree, juce::AudioProcessorValueTreeState& parameters, bool fromTree)
     {
         for (auto child : tree)

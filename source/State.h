@@ -11,8 +11,9 @@ void writeState (juce::AudioProcessorValueTreeState& parameters, juce::MemoryBlo
 
 /** Restores a block written by writeState, all or nothing: returns false and changes nothing
     when the block is not such a state (its text is screened before the framework's XML reader
-    sees it), when any known parameter's value text is not a usable number or two PARAM children
-    name the same parameter, or when the state it leads to would be refused when saved next.
+    sees it), when any known parameter's value text is not a usable number or two children
+    name the same parameter (whatever their element names), or when the state it leads to would
+    be refused when saved next.
     Every stored value a parameter can hold comes back bit-identical. */
 bool restoreState (juce::AudioProcessorValueTreeState& parameters, const void* data, int sizeInBytes);
 

@@ -189,6 +189,7 @@ TEST_F (StateTest, AStateThatFailsAnyCheckChangesNothing)
         { "underflows to zero on reading", valueText ("1e-400") },
         { "binary value", around ("<PARAM id=\"compressor.ratio\" base64:value=\"" + juce::MemoryBlock ("5", 1).toBase64Encoding() + "\"/>") },
         { "bad value on a child of another name", around ("<OTHER id=\"compressor.ratio\" value=\"x\"/>") },
+        { "a parameter named again by a child of another name", around (param ("compressor.ratio", "4") + "<OTHER id=\"compressor.ratio\" value=\"2\"/>") },
         { "other root", wrap (document (param ("gate.threshold", "-12"), "CorvaneRezav")) },
         { "another lower-case root", wrap (document (param ("gate.threshold", "-12"), "corvaneworks")) },
         { "short block", shortBlock },
@@ -308,6 +309,39 @@ TEST_F (StateTest, EveryAcceptedStateSavesAStateThatIsAcceptedAgain)
         for (size_t i = 0; i < kParameterIds.size(); ++i)
             EXPECT_EQ (other.apvts.getRawParameterValue (kParameterIds[i])->load(), restored[i]) << label << ", " << kParameterIds[i];
         EXPECT_EQ (save (other), next) << label;
+    }
+}
+
+// The framework adopts a child naming a parameter whatever its element name. Its value text must
+// be saved as the parameter holds it, also when the restore found the parameter there already.
+TEST_F (StateTest, AChildOfAnotherNameSavesTheValueItsParameterHolds)
+{
+    struct Case
+    {
+        const char* id;
+        float before;
+        const char* child;
+    };
+    const Case cases[] = {
+        { "bypass", 1.0f, "<PARA id=\"bypass\" value=\"0.5\"/>" },
+        { "bypass", 0.0f, "<PARA id=\"bypass\" value=\"0.5\"/>" },
+        { "bypass", 1.0f, "<PARAMS id=\"bypass\" value=\"5\"/>" },
+        { "master.level", 0.0f, "<OTHER id=\"master.level\" value=\"1e-30\"/>" },
+    };
+
+    for (const auto& c : cases)
+    {
+        set (c.id, c.before);
+        restore (wrap (document (param ("gate.range", "5") + c.child)));
+        ASSERT_EQ (value ("gate.range"), 5.0f) << c.child << ": the state was refused";
+        const auto next = save();
+
+        CorvaneProcessor other;
+        for (auto* parameter : other.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.7f : 0.2f);
+        restore (other, next);
+        EXPECT_EQ (other.apvts.getRawParameterValue (c.id)->load(), value (c.id)) << c.child << ", from " << c.before;
+        EXPECT_EQ (save (other), next) << c.child << ", from " << c.before;
     }
 }
 
