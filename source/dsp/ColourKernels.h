@@ -29,11 +29,12 @@ namespace // internal linkage per translation unit is the point
     {
         /** The older host samples every pass reads, the most a block holds, and how many samples
             one pass of W lanes computes together (the last pass is padded): at eight lanes the 32
-            vector registers hold the sums of twice as many. */
+            vector registers hold sixteen sums, and every vector loaded from a line serves more of
+            them, the loads being what bounds these sums. */
         constexpr int kHistory = OversamplerKernel::kPhaseLength;
         constexpr int kMaxBlock = kBlockLength;
         template <int W>
-        constexpr int kLanesPerPass = W == 8 ? 64 : 32;
+        constexpr int kLanesPerPass = W == 8 ? 128 : 32;
         constexpr int kMostLanesPerPass = kLanesPerPass<8>;
 
         /** One signal of a block pass: kHistory older samples, the block, the padding. */
@@ -282,8 +283,9 @@ namespace // internal linkage per translation unit is the point
         {
             using L = Lanes<W>;
             using V = typename L::Vector;
-            // Eight sums in flight, enough to hide the adder's latency.
-            constexpr int J = 8;
+            // Eight sums in flight, enough to hide the adder's latency; sixteen where the registers
+            // hold them, so that each loaded vector serves more.
+            constexpr int J = W == 8 ? 16 : 8;
             static_assert (J * W <= kLanesPerPass<W>);
 
             // k = m F + r, ascending: phase 0 of sample j - m, or phase F - r of sample j - m - 1.
@@ -294,7 +296,7 @@ namespace // internal linkage per translation unit is the point
 
             for (int j0 = 0; j0 < count; j0 += J * W)
             {
-                V sum[J];
+                V sum[static_cast<size_t> (J)];
                 if (SkipSincZeros)
                 {
                     // The centre tap first, then the lines off phase 0, whose taps mirror those of

@@ -18,7 +18,7 @@ namespace
 {
     constexpr int kHistory = colourKernels::kHistory;
     constexpr int kLine = colourKernels::kLineLength;
-    constexpr int kCounts[] { 1, 3, 4, 5, 7, 8, 9, 31, 32, 33, 47, 63, 64, 65, 100, kBlockLength };
+    constexpr int kCounts[] { 1, 3, 4, 5, 7, 8, 9, 31, 32, 33, 47, 63, 64, 65, 100, 129, 200, kBlockLength };
 
     /** Full-scale noise with every exponent a signal brings, so that a missing or misplaced
         term shows far above the rounding. */
