@@ -325,13 +325,14 @@ private:
         // only the per-sample path reads and which is filled again for it.
         std::array<bool, 2> historyInStreams {};
 
-        // Per channel: the input line, the interpolated and the coloured phases, tanh values,
-        // the decimator's input by phase (each with its older samples first), and the output.
+        // Per channel: the input line, the interpolated and the coloured phases, the decimator's
+        // input by phase (each with its older samples first), and the output. The tanh values
+        // are scratch of one phase's colours: one line each serves every phase of both channels.
         alignas (32) double input[2][kLine] {};
         alignas (32) double u[2][kPhases][kLine] {};
         alignas (32) double v[2][kPhases][kLine] {};
-        alignas (32) double t[2][kPhases][kLine] {};
-        alignas (32) double t3[kPhases][kLine] {};
+        alignas (32) double t[kLine] {};
+        alignas (32) double t3[kLine] {};
         alignas (32) double streams[2][kPhases][kLine] {};
         alignas (32) double out[2][kLine] {};
     };

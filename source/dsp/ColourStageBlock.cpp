@@ -207,7 +207,8 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
     auto* input = b.input[c];
     auto& u = b.u[c];
     auto& v = b.v[c];
-    auto& t = b.t[c];
+    auto* t = b.t;
+    auto* t3 = b.t3;
 
     // The older inputs, oldest first, from the history (newest first), then the block.
     const double* newestInput = ch.interpolator.values + ch.interpolator.index;
@@ -234,18 +235,18 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
         if (math.vectorised)
         {
             if (b.anyCompression)
-                vectorKernels().compressionColoursOfTanh (u[p], t[p], b.compression.data(), v[p], count);
+                vectorKernels().compressionColoursOfTanh (u[p], t, b.compression.data(), v[p], count);
             else
                 std::copy_n (u[p], samples, v[p]);
             if (b.anyHarmonics)
-                vectorKernels().harmonicsColoursOfTanh (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+                vectorKernels().harmonicsColoursOfTanh (t, t3, b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
             continue;
         }
 #endif
         if (b.anyCompression)
         {
-            math.tanh (u[p], t[p], count);
-            colourKernels::compressionColours<2> (u[p], t[p], b.compression.data(), v[p], count);
+            math.tanh (u[p], t, count);
+            colourKernels::compressionColours<2> (u[p], t, b.compression.data(), v[p], count);
         }
         else
         {
@@ -255,10 +256,10 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
         if (b.anyHarmonics)
         {
             for (size_t j = 0; j < samples; ++j)
-                b.t3[p][j] = colourFormulas::kOddDrive * v[p][j];
-            math.tanh (v[p], t[p], count);
-            math.tanh (b.t3[p], b.t3[p], count);
-            colourKernels::harmonicsColours<2> (t[p], b.t3[p], b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
+                t3[j] = colourFormulas::kOddDrive * v[p][j];
+            math.tanh (v[p], t, count);
+            math.tanh (t3, t3, count);
+            colourKernels::harmonicsColours<2> (t, t3, b.harmonics.data(), b.odd.data(), b.even.data(), v[p], count);
         }
     }
 }
