@@ -66,6 +66,7 @@ void ColourStage::clearChannels() noexcept
     for (auto& ch : channels)
         ch = ColourChannel {};
     blockState.historyInStreams = {};
+    blockState.inputInLine = {};
     atRest = true;
 }
 

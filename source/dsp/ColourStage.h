@@ -79,6 +79,7 @@ public:
 
         if (blockState.historyInStreams[0] || blockState.historyInStreams[1])
             historyToRing();
+        inputToRing();
 
         if (numChannels <= 0)
             return;
@@ -251,6 +252,8 @@ private:
     void clearChannels() noexcept;
     /** The decimators' histories, kept by the block passes in their lines, back into their rings. */
     void historyToRing() noexcept;
+    /** The same for the interpolators' histories, where the block passes keep them in the input lines. */
+    void inputToRing() noexcept;
     void updateRest() noexcept;
 
     void interpolateAndColour (size_t c, const double* x, int count) noexcept;
@@ -324,6 +327,8 @@ private:
         // Per channel: the decimator's history is the older part of `streams`, not its ring, which
         // only the per-sample path reads and which is filled again for it.
         std::array<bool, 2> historyInStreams {};
+        // Per channel: likewise the interpolator's history is the older part of `input`.
+        std::array<bool, 2> inputInLine {};
 
         // Per channel: the input line, the interpolated and the coloured phases, the decimator's
         // input by phase (each with its older samples first), and the output. The tanh values

@@ -46,6 +46,7 @@ void ColourStage::process (double* const* block, int numChannels, const double* 
 
     if (! b.anyActive && atRest)
     {
+        inputToRing();
         for (int k = 0; k < n; ++k)
             for (int j = 0; j < count; ++j)
                 block[k][j] = passThrough (channels[k], block[k][j]);
@@ -210,12 +211,16 @@ void ColourStage::interpolateAndColour (size_t c, const double* x, int count) no
     auto* t = b.t;
     auto* t3 = b.t3;
 
-    // The older inputs, oldest first, from the history (newest first), then the block.
-    const double* newestInput = ch.interpolator.values + ch.interpolator.index;
-    for (int m = 0; m < history; ++m)
-        input[history - 1 - m] = newestInput[m];
-    for (int j = 0; j < count; ++j)
-        input[history + j] = x[j];
+    // The older inputs, oldest first, from the history (newest first) unless the previous block
+    // left them there, then the block.
+    if (! b.inputInLine[c])
+    {
+        const double* newestInput = ch.interpolator.values + ch.interpolator.index;
+        for (int m = 0; m < history; ++m)
+            input[history - 1 - m] = newestInput[m];
+        b.inputInLine[c] = true;
+    }
+    std::copy_n (x, samples, input + history);
 
     if (! b.anyActive)
         return;
@@ -472,7 +477,28 @@ void ColourStage::decimateAndDelay (size_t c, const double* x, int count) noexce
 
     std::copy_n (x, samples, b.clean[c].begin());
     ch.clean.passInPlace (b.clean[c].data(), static_cast<size_t> (count));
-    OversamplerKernel::push (ch.interpolator, x, count);
+    std::copy_n (b.input[c] + count, history, b.input[c]);
+}
+
+void ColourStage::inputToRing() noexcept
+{
+    // The ring newest first, one place in, as the next push expects it; the place the push
+    // takes holds nothing it reads.
+    constexpr int history = colourKernels::kHistory;
+    constexpr auto size = InterpolatorHistory::kSize;
+    static_assert (history + 1 == size);
+    auto& b = blockState;
+    for (size_t c = 0; c < 2; ++c)
+    {
+        if (! b.inputInLine[c])
+            continue;
+        auto& ring = channels[c].interpolator;
+        ring.values[0] = ring.values[size] = 0.0;
+        for (int m = 0; m < history; ++m)
+            ring.values[1 + m] = ring.values[1 + m + size] = b.input[c][history - 1 - m];
+        ring.index = 1;
+        b.inputInLine[c] = false;
+    }
 }
 
 } // namespace cvn

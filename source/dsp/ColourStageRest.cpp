@@ -71,6 +71,7 @@ bool ColourStage::passBlockAtRest (double* const* block, int numChannels, const 
 
     // Per channel: the interpolator's history takes the block, the clean delay swaps it for
     // what leaves the delay, and the decimator's all-zero history only turns.
+    inputToRing();
     for (size_t k = 0; k < static_cast<size_t> (std::min (numChannels, 2)); ++k)
     {
         auto& ch = channels[k];

@@ -45,6 +45,39 @@ namespace
 
     double sanitised (double x) { return std::isfinite (x) ? std::clamp (x, -64.0, 64.0) : 0.0; }
 
+    /** What the stage is fed: settings, reductions and where the signal sounds, over `length`
+        samples; where it `endsInSilence`, the output must end in exact zeros 24000 samples early.
+        Where `cutEvery` is set, a block starts at every sample whose index is `cutAt` modulo it. */
+    struct Scenario
+    {
+        Settings (*settings) (size_t i);
+        double (*depth) (size_t i);
+        bool (*sounds) (size_t i);
+        size_t length;
+        bool endsInSilence;
+        size_t cutEvery = 0, cutAt = 0;
+    };
+
+    /** Bursts under changing settings, then a long silence for every tail to die away. */
+    constexpr size_t kSignal = 24000;
+    const Scenario kBursts { settingsAt, [] (size_t i) { return i < kSignal ? depthAt (i) : 0.0; },
+                             [] (size_t i) { return i < kSignal; }, kSignal + 4 * 48000, true };
+
+    /** Compression colour alone, twice: working, settling in silence, at rest while the signal
+        passes (with no reduction, then with one whose amount underflows), then working on it
+        again from the first sample of a block, which reads only the history the blocks at rest
+        kept. */
+    constexpr size_t kRestCycle = 105600, kWorking = 4800, kWorkAgain = 100800;
+    const Scenario kRestWithSignal {
+        [] (size_t) { return Settings { 0.0, 0.0, 0.0, 0.0, 1000.0, 0.0 }; },
+        [] (size_t i)
+        {
+            const auto t = i % kRestCycle;
+            return t < kWorking || t >= kWorkAgain ? 9.0 : (i >= kRestCycle ? 4.9e-324 : 0.0);
+        },
+        [] (size_t i) { return i % kRestCycle < kWorking || i % kRestCycle >= kWorkAgain - kWorking; }, 2 * kRestCycle, false,
+        kRestCycle, kWorkAgain + ColourStage::kReductionDelay };
+
     /** The baseline, then every vector path this CPU can run. */
     std::vector<test::VectorPath> everyPath()
     {
@@ -57,10 +90,10 @@ namespace
         instead) against one in per-sample calls: bit for bit on the baseline path, within
         rounding on the vector path. */
     void checkAgainstPerSample (const test::VectorPath& path, double fs, int channels, const test::TestSignal& signal,
-                                size_t perSampleEvery)
+                                size_t perSampleEvery, const Scenario& scenario = kBursts)
     {
         const auto vectorised = path.vectorised;
-        constexpr size_t kSignal = 24000, kSilence = 4 * 48000;
+        const auto length = scenario.length;
         ColourStage reference, stage;
         stage.setVectorised (vectorised, path.eightLanes);
         for (auto* s : { &reference, &stage })
@@ -70,13 +103,19 @@ namespace
         std::vector<double> expected[2], actual[2];
         std::vector<double> left (kBlockLength), right (kBlockLength), depth (kBlockLength);
         // Blocks of varying length, the longest included.
-        for (size_t start = 0, block = 0; start < kSignal + kSilence; ++block)
+        for (size_t start = 0, block = 0; start < length; ++block)
         {
-            const auto count = std::min (block % 3 == 0 ? static_cast<size_t> (kBlockLength) : 1 + (block * 7) % 50,
-                                         kSignal + kSilence - start);
+            auto count = std::min (block % 3 == 0 ? static_cast<size_t> (kBlockLength) : 1 + (block * 7) % 50, length - start);
+            if (scenario.cutEvery > 0)
+            {
+                auto cut = start - start % scenario.cutEvery + scenario.cutAt;
+                if (cut <= start)
+                    cut += scenario.cutEvery;
+                count = std::min (count, cut - start);
+            }
             if (start / 2000 != (start + count) / 2000 || start == 0)
             {
-                const auto s = settingsAt (start + count);
+                const auto s = scenario.settings (start + count);
                 for (auto* stageToSet : { &reference, &stage })
                     stageToSet->setParameters (s.even, s.odd, s.mix, s.drive, s.tone, s.saturation);
             }
@@ -84,9 +123,9 @@ namespace
             for (size_t j = 0; j < count; ++j)
             {
                 const auto i = start + j;
-                left[j] = i < kSignal ? sanitised (signal.sample (i, 0)) : 0.0;
-                right[j] = i < kSignal ? sanitised (signal.sample (i, 1)) : 0.0;
-                depth[j] = i < kSignal ? depthAt (i) : 0.0;
+                left[j] = scenario.sounds (i) ? sanitised (signal.sample (i, 0)) : 0.0;
+                right[j] = scenario.sounds (i) ? sanitised (signal.sample (i, 1)) : 0.0;
+                depth[j] = scenario.depth (i);
 
                 double frame[2] = { left[j], right[j] };
                 reference.process (frame, channels, depth[j]);
@@ -129,7 +168,10 @@ namespace
                 if (a != 0.0)
                     lastNonZero = std::max (lastNonZero, i);
             }
-        EXPECT_LT (lastNonZero, kSignal + kSilence - 24000) << signal.name << ": silence ends in exact zeros";
+        if (scenario.endsInSilence)
+        {
+            EXPECT_LT (lastNonZero, length - 24000) << signal.name << ": silence ends in exact zeros";
+        }
         if (vectorised)
             std::printf ("[          ] %s, %g Hz, %d channel(s), %s: worst relative %.3g, to the level %.3g, absolute %.3g\n", signal.name, fs,
                          channels, path.name, agreement.worstRelative,
@@ -144,6 +186,13 @@ TEST (ColourStagePaths, BlockPassesAgreeWithThePerSampleFormulas)
             for (const auto channels : { 1, 2 })
                 for (const auto& signal : test::hardSignals())
                     checkAgainstPerSample (path, fs, channels, signal, 0);
+}
+
+TEST (ColourStagePaths, BlocksAtRestKeepTheHistoryTheNextWorkingBlockReads)
+{
+    for (const auto& path : everyPath())
+        for (const auto channels : { 1, 2 })
+            checkAgainstPerSample (path, 48000.0, channels, test::hardSignals().front(), 0, kRestWithSignal);
 }
 
 TEST (ColourStagePaths, PerSampleCallsBetweenBlocksContinueTheSameStage)
