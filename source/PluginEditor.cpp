@@ -102,7 +102,7 @@ namespace
 
 CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     : juce::AudioProcessorEditor (p),
-      processor (p),
+      corvaneProcessor (p),
       tooltips (*this, look, 900)
 {
     setLookAndFeel (&look);
@@ -165,7 +165,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
         bypassButton->setTitle (parameter.name.c_str());
         bypassButton->setTooltip ("Compare with the untouched, time-aligned input.");
         canvas.addAndMakeVisible (*bypassButton);
-        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, parameter.id.c_str(),
+        bypassAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (corvaneProcessor.apvts, parameter.id.c_str(),
                                                                                                    *bypassButton);
     };
 
@@ -198,7 +198,7 @@ CorvaneEditor::CorvaneEditor (CorvaneProcessor& p)
     gateLamp->setBounds (layout::kGateLamp);
     canvas.addAndMakeVisible (*gateLamp);
 
-    const auto width = storedWidth (processor.storedEditorWidth());
+    const auto width = storedWidth (corvaneProcessor.storedEditorWidth());
     // The framework's own corner keeps one size at every scale; this one grows with the window.
     setResizable (true, false);
     setResizeLimits (kMinWidth, kMinWidth * 2 / 3, kMaxWidth, kMaxWidth * 2 / 3);
@@ -258,7 +258,7 @@ void CorvaneEditor::resized()
 
 void CorvaneEditor::saveWidth()
 {
-    processor.storeEditorWidth (getWidth());
+    corvaneProcessor.storeEditorWidth (getWidth());
 }
 
 void CorvaneEditor::timerCallback()
@@ -281,13 +281,13 @@ void CorvaneEditor::timerCallback()
 void CorvaneEditor::bind (ControlSlider& slider, const juce::String& parameterId, Readout& readout,
                           juce::Rectangle<int> area)
 {
-    auto* parameter = processor.apvts.getParameter (parameterId);
+    auto* parameter = corvaneProcessor.apvts.getParameter (parameterId);
     slider.setComponentID (parameterId);
     slider.setName (parameter->getName (64));
     slider.setTitle (parameter->getName (64));
     slider.readout = &readout;
     readout.slider = &slider;
-    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (processor.apvts, parameterId, slider));
+    attachments.add (new juce::AudioProcessorValueTreeState::SliderAttachment (corvaneProcessor.apvts, parameterId, slider));
     slider.setDoubleClickReturnValue (true, parameter->convertFrom0to1 (parameter->getDefaultValue()));
     slider.onTextEntry = [this, &slider, area] { beginTextEntry (slider, area); };
     slider.onContextMenu = [this, &slider, parameterId, area] { showContextMenu (slider, parameterId, area); };
@@ -385,7 +385,7 @@ juce::PopupMenu CorvaneEditor::createContextMenu (juce::Slider& slider, const ju
 
     if (auto* context = getHostContext())
     {
-        if (auto hostMenu = context->getContextMenuForParameter (processor.apvts.getParameter (parameterId)))
+        if (auto hostMenu = context->getContextMenuForParameter (corvaneProcessor.apvts.getParameter (parameterId)))
         {
             const auto items = hostMenu->getEquivalentPopupMenu();
 
@@ -412,10 +412,10 @@ void CorvaneEditor::showContextMenu (juce::Slider& slider, const juce::String& p
 //==============================================================================
 bool CorvaneEditor::refreshMeters (double dt)
 {
-    auto& strip = processor.strip;
+    auto& strip = corvaneProcessor.strip;
 
     // Liveness: the counter is only ever compared, so wrapping does not matter.
-    const auto count = processor.blockCounter.load();
+    const auto count = corvaneProcessor.blockCounter.load();
     bool live = true;
 
     if (count == lastBlockCount)

@@ -56,7 +56,7 @@ public:
 
     // First in, last out: every child below draws with it.
     EditorLook look;
-    CorvaneProcessor& processor;
+    CorvaneProcessor& corvaneProcessor; // the base class keeps it as a plain AudioProcessor
     juce::Component canvas;
     std::unique_ptr<Backplate> backplate;
     juce::OwnedArray<Readout> readouts;
