@@ -77,10 +77,13 @@ protected:
     void restore (const juce::MemoryBlock& block) { restore (processor, block); }
 
     // Moves every parameter away from its default, so that a refused state is visibly refused.
-    void moveEveryParameter()
+    void moveEveryParameter() { moveEveryParameter (processor, 0.8f, 0.1f); }
+
+    /** Every parameter to `fromLow` where its default is in the lower half, else to `fromHigh`. */
+    static void moveEveryParameter (CorvaneProcessor& p, float fromLow, float fromHigh)
     {
-        for (auto* parameter : processor.getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.8f : 0.1f);
+        for (auto* parameter : p.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? fromLow : fromHigh);
     }
 
     std::array<float, kNumParameters> allValues()
@@ -302,8 +305,7 @@ TEST_F (StateTest, EveryAcceptedStateSavesAStateThatIsAcceptedAgain)
         const auto next = save();
 
         CorvaneProcessor other;
-        for (auto* parameter : other.getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.7f : 0.2f);
+        moveEveryParameter (other, 0.7f, 0.2f);
         restore (other, next);
 
         for (size_t i = 0; i < kParameterIds.size(); ++i)
@@ -337,8 +339,7 @@ TEST_F (StateTest, AChildOfAnotherNameSavesTheValueItsParameterHolds)
         const auto next = save();
 
         CorvaneProcessor other;
-        for (auto* parameter : other.getParameters())
-            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.7f : 0.2f);
+        moveEveryParameter (other, 0.7f, 0.2f);
         restore (other, next);
         EXPECT_EQ (other.apvts.getRawParameterValue (c.id)->load(), value (c.id)) << c.child << ", from " << c.before;
         EXPECT_EQ (save (other), next) << c.child << ", from " << c.before;
